@@ -1,0 +1,1 @@
+// Module start-up lands here.

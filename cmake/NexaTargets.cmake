@@ -1,0 +1,66 @@
+# Shared build helpers. Folders are discovered, so adding a library, tool or
+# test suite never means editing the top-level list.
+
+# Adds every direct sub-folder of DIR that has a CMakeLists.txt, in name order.
+# A folder may list its own order in an ORDER file (one name a line) when its
+# libraries depend on each other.
+function(nexa_add_subdirs dir)
+  set(base ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+  if(EXISTS ${base}/ORDER)
+    file(STRINGS ${base}/ORDER ordered)
+  else()
+    set(ordered "")
+  endif()
+  file(GLOB children RELATIVE ${base} ${base}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(NOT child IN_LIST ordered)
+      list(APPEND ordered ${child})
+    endif()
+  endforeach()
+  foreach(child IN LISTS ordered)
+    if(IS_DIRECTORY ${base}/${child} AND EXISTS ${base}/${child}/CMakeLists.txt)
+      add_subdirectory(${base}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# nexa_platform_library(NAME [DEPS lib...] [SYSTEM sys...] [HOST_SIDE])
+# One stand-in: a shared library from src/*.cpp with include/ public. The
+# module links every stand-in except those marked HOST_SIDE (the host's own).
+function(nexa_platform_library name)
+  cmake_parse_arguments(ARG "HOST_SIDE" "" "DEPS;SYSTEM" ${ARGN})
+  if(NOT ARG_HOST_SIDE)
+    set_property(GLOBAL APPEND PROPERTY NEXA_MODULE_PLATFORM_LIBS ${name})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
+  if(sources)
+    add_library(${name} SHARED ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_SYSTEM})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# nexa_add_gtest(NAME SOURCES a.cpp ... [LIBS lib...])
+# Each test case runs in a process of its own, so process-wide state
+# (singletons, the trace switch) never leaks between cases.
+include(GoogleTest)
+function(nexa_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "NEXA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};NEXA_CORPUS_DIR=${PROJECT_SOURCE_DIR}/../shared/corpus")
+endfunction()
+
+# nexa_add_benchmark(NAME SOURCES a.cpp ... [LIBS lib...])
+function(nexa_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

@@ -1,0 +1,5 @@
+// The Win32 stand-in's umbrella header.
+#pragma once
+#include "wintypes.h"
+#include "guiddef.h"
+#include "wstr.h"
