@@ -3,3 +3,7 @@
 #include "wintypes.h"
 #include "guiddef.h"
 #include "wstr.h"
+#include "winbase.h"
+#include "winreg.h"
+#include "winuser.h"
+#include "nexa_com.h"
