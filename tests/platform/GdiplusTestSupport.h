@@ -92,9 +92,17 @@ inline std::vector<uint32_t> ReadArgb(GpBitmap* bitmap, UINT* w = nullptr, UINT*
     return out;
 }
 
+// The sample corpus: the variable when it names a filled folder, else the
+// shared folder beside the source tree; empty when neither has files.
 inline std::string CorpusDir() {
-    const char* dir = std::getenv("NEXA_CORPUS_DIR");
-    return dir ? dir : "";
+    std::vector<fs::path> candidates;
+    if (const char* dir = std::getenv("NEXA_CORPUS_DIR")) candidates.emplace_back(dir);
+    if (const char* src = std::getenv("NEXA_TEST_SOURCE_DIR")) candidates.push_back(fs::path(src) / ".." / "shared" / "corpus");
+    for (const fs::path& c : candidates) {
+        std::error_code ec;
+        if (fs::is_directory(c / "png", ec) && !fs::is_empty(c / "png", ec)) return c.string();
+    }
+    return "";
 }
 
 }  // namespace gdiptest
