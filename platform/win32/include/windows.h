@@ -7,3 +7,4 @@
 #include "winreg.h"
 #include "winuser.h"
 #include "nexa_com.h"
+#include "wingdi.h"
