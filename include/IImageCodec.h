@@ -4,13 +4,13 @@
 // declared in their documented order; every one from Initialize on answers
 // a CErrorAutoThrow (0 for success).
 #pragma once
+#include "EQiroFileFormats.h"
 #include "NexaErrorCodes.h"
 #include "NexaUnknown.h"
 #include "windows.h"
 
-// Defined with the records; these forward declarations fix the underlying
-// type the defining headers must use.
-enum EQiroFileFormats : int32_t;
+// Defined with the requests that use them; a defining header must keep the
+// underlying type.
 enum EFileTransform : int32_t;
 struct tSFILEREQUEST;
 class vcQFile;

@@ -11,7 +11,18 @@
 //   };
 #pragma once
 #include <type_traits>
+#include "atlbase.h"
 #include "windows.h"
+
+// Declares an interface's ID as IID_<Interface> and as the ID that
+// CComQIPtr asks for. Use at global scope, before the interface.
+#define NEXA_DECLARE_IID(Interface, text)                     \
+    struct Interface;                                          \
+    inline constexpr IID IID_##Interface = MakeGuid(text);     \
+    template <>                                                \
+    struct nexa::InterfaceId<Interface> {                      \
+        static constexpr IID value = MakeGuid(text);           \
+    }
 
 // A row function: (object base, row argument, asked ID, out pointer).
 typedef HRESULT (*_PFN_NEXA_INTERFACE)(void* base, DWORD_PTR argument, REFIID riid, void** ppv);

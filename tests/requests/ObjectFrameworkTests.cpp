@@ -3,13 +3,9 @@
 #include <gtest/gtest.h>
 #include "NexaUnknown.h"
 
-namespace {
-
 NEXA_DECLARE_IID(ITestA, "{11111111-0000-0000-0000-000000000001}");
 NEXA_DECLARE_IID(ITestB, "{11111111-0000-0000-0000-000000000002}");
 NEXA_DECLARE_IID(ITestC, "{11111111-0000-0000-0000-000000000003}");
-constexpr IID IID_Nobody = MakeGuid("{11111111-0000-0000-0000-0000000000FF}");
-
 struct ITestA : IUnknown {
     virtual ~ITestA() = default;
     virtual int A() = 0;
@@ -18,6 +14,10 @@ struct ITestB : IUnknown {
     virtual ~ITestB() = default;
     virtual int B() = 0;
 };
+
+namespace {
+constexpr IID IID_Nobody = MakeGuid("{11111111-0000-0000-0000-0000000000FF}");
+
 
 int g_destroyed = 0;
 

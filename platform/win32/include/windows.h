@@ -6,5 +6,4 @@
 #include "winbase.h"
 #include "winreg.h"
 #include "winuser.h"
-#include "nexa_com.h"
 #include "wingdi.h"
