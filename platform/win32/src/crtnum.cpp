@@ -40,6 +40,8 @@ char* _gcvt(double value, int digits, char* buffer) {
     char mantissa[32];
     std::snprintf(mantissa, sizeof mantissa, "%.*s", int(e - scratch), scratch);
     TrimZeros(mantissa);
-    std::snprintf(buffer, size_t(digits) + 10, "%se%c%03d", mantissa, exponent < 0 ? '-' : '+', std::abs(exponent));
+    char text[64];
+    std::snprintf(text, sizeof text, "%se%c%03d", mantissa, exponent < 0 ? '-' : '+', std::abs(exponent));
+    std::memcpy(buffer, text, std::strlen(text) + 1);
     return buffer;
 }
