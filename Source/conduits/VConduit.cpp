@@ -79,8 +79,10 @@ VConduit::VConduit() noexcept {
 }
 
 VConduit::~VConduit() {
-    magic = 0;
-    owner = nullptr;
+    // Volatile stores: stores into an object that is ending its life are
+    // otherwise dropped by the optimiser, and the point is that they stay.
+    *reinterpret_cast<volatile uint32_t*>(&magic) = 0;
+    *reinterpret_cast<void* volatile*>(&owner) = nullptr;
 }
 
 void VConduit::FillConduitCallbacks() noexcept {
