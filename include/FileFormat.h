@@ -35,7 +35,6 @@ public:
     // 101 when either is null.
     CErrorAutoThrow Initialize(vcFileFmtAppHook* hook, IImageCodec* codec);
     vcFileFmtAppHook* GetAppHook() const { return m_pAppHook; }
-    IImageCodec* GetImageCodec() const { return m_pImageCodec; }
 
     CErrorAutoThrow InitializeFileRequest(tSFILEREQUEST* request, SConduit* conduit, SThumbnailSpecs* specs);
     CErrorAutoThrow InitFileForRead(tSFILEREQUEST* request);
@@ -53,6 +52,8 @@ public:
                                          bool showDialog, bool showExtraButton, bool persist);
 
     CIXCriticalSection& GetImportLock() { return m_importLock; }
+    // The facade lets its codec go: the list forgets it.
+    void DetachCodec();
 
 protected:
     CErrorAutoThrow DecodeInternalFormat(tSFILEREQUEST* request, bool fallback);

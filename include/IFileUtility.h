@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 #include "EQiroFileFormats.h"
+#include "FileTransform.h"
+#include "NexaUnknown.h"
 #include "NexaErrorCodes.h"
 #include "NexaMemory.h"
 #include "afxstr.h"
@@ -37,10 +39,9 @@ struct SBrushData;
 struct SQRECT;
 struct tSFILEREQUEST;
 enum EQPixelFormat : int32_t;
-enum EFileTransform : int32_t;
 enum ECurrentLanguage : int32_t;
 
-constexpr IID IID_IFileUtility = MakeGuid("{B015D004-43EF-4B8D-B587-B6E8CD24102C}");
+NEXA_DECLARE_IID(IFileUtility, "{B015D004-43EF-4B8D-B587-B6E8CD24102C}");
 
 struct IFileUtility : IUnknown {
     virtual ~IFileUtility() = default;

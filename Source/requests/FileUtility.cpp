@@ -46,8 +46,8 @@ CFileUtility::CFileUtility(bool userInterface) : m_bUserInterface(userInterface)
 
 CFileUtility::~CFileUtility() {
     try {
-        m_readFormats.Reset().Take();
-        m_writeFormats.Reset().Take();
+        m_readFormats.Reset();
+        m_writeFormats.Reset();
         TraceDropped(u"CFileUtility::~CFileUtility", u"TerminateFormats", TerminateFormats());
         CXMPMetadataLib::Shutdown();
     } catch (...) {

@@ -151,6 +151,9 @@ CErrorAutoThrow CFileUtility::TerminateFormats() {
                 shutdown = CErrorAutoThrow(e);
             }
             TraceDropped(u"CFileUtility::TerminateFormats", u"Shutdown", shutdown);
+            // The lists hold the codec without a reference: they forget it first.
+            m_readFormats.DetachCodec();
+            m_writeFormats.DetachCodec();
             m_spImageCodec.Release();
         }
         if (m_hImageFormats) {

@@ -8,7 +8,7 @@
 // empty section; otherwise the first error of one value.
 #include "FormatSettingsStore.h"
 #include <cstring>
-#include "AppHookProfile.h"
+#include "AppHook.h"
 #include "FormatSettingsTables.h"
 #include "crtnum.h"
 
@@ -135,7 +135,7 @@ CErrorAutoThrow CFormatSettingsStore::ReadInt(vcFileFmtAppHook* hook, int kind, 
     int32_t fallback = LoadField(Bytes(&defaults), field);
     if (field.form == EForm::Flag) fallback = fallback != 0 ? 1 : 0;
     if (field.form == EForm::ImageMode) fallback = 2;
-    int32_t value = hostprofile::GetInt(hook, m_section, name, fallback);
+    int32_t value = apphook::GetProfileInt(hook, m_section, name, fallback);
     switch (field.form) {
     case EForm::Flag: value = value != 0 ? 1 : 0; break;
     case EForm::ImageSize: value = (value < 0 || value > 6) ? -1 : value; break;
@@ -152,7 +152,7 @@ CErrorAutoThrow CFormatSettingsStore::ReadFloat(vcFileFmtAppHook* hook, int kind
     CString name;
     if (CErrorAutoThrow named = GetValueName(kind, name); named.IsError()) return named;
     const settings::SField& field = kFields[kind];
-    CString text = hostprofile::GetString(hook, m_section, name, FloatText(LoadFloat(Bytes(&defaults), field)));
+    CString text = apphook::GetProfileString(hook, m_section, name, FloatText(LoadFloat(Bytes(&defaults), field)));
     StoreFloat(Bytes(parms), field, float(_wtof(text)));
     return QERR::Success;
 }
@@ -165,7 +165,7 @@ CErrorAutoThrow CFormatSettingsStore::WriteInt(vcFileFmtAppHook* hook, int kind,
     int32_t value = LoadField(Bytes(parms), field);
     if (field.form == EForm::Flag) value = value != 0 ? 1 : 0;
     if (field.form == EForm::ImageMode) value = ImageModeToProfile(value);
-    hostprofile::WriteInt(hook, m_section, name, value);
+    apphook::WriteProfileInt(hook, m_section, name, value);
     return QERR::Success;
 }
 
@@ -173,7 +173,7 @@ CErrorAutoThrow CFormatSettingsStore::WriteFloat(vcFileFmtAppHook* hook, int kin
     if (m_section.IsEmpty()) return QERR::InvalidArgument;
     CString name;
     if (CErrorAutoThrow named = GetValueName(kind, name); named.IsError()) return named;
-    hostprofile::WriteString(hook, m_section, name, FloatText(LoadFloat(Bytes(parms), kFields[kind])));
+    apphook::WriteProfileString(hook, m_section, name, FloatText(LoadFloat(Bytes(parms), kFields[kind])));
     return QERR::Success;
 }
 

@@ -77,6 +77,8 @@ BOOL CIXCriticalSection::Lock() {
 }
 
 BOOL CIXCriticalSection::Unlock() {
+    // Leaving a section that no caller entered would break the lock.
+    if (m_lockCount <= 0) return TRUE;
     InterlockedDecrement(&m_lockCount);
     CCriticalSection::Unlock();
     return TRUE;
@@ -94,6 +96,11 @@ CErrorAutoThrow CFileFormat::Initialize(vcFileFmtAppHook* hook, IImageCodec* cod
     return QERR::Success;
 }
 
+void CFileFormat::DetachCodec() {
+    m_pImageCodec = nullptr;
+    SetImageCodec(nullptr);
+}
+
 CErrorAutoThrow CFileFormat::IsRawActive(bool&) { return QERR::Success; }
 
 CErrorAutoThrow CFileFormat::LUMVersion(tSFILEREQUEST*, int*) { return QERR::Success; }
@@ -105,8 +112,8 @@ CErrorAutoThrow CFileFormat::InitializeFileRequest(tSFILEREQUEST* request, SCond
     request->dwSize = kFileRequestSize;
     request->pConduit = conduit;
     if (specs) {
-        if (m_pAppHook && appHook::GetThumbnailTable(m_pAppHook, &specs->imageBuffer) == QERR::Success)
-            appHook::GetThumbnailPalette(m_pAppHook, &specs->palette).Take();
+        if (m_pAppHook && apphook::GetThumbnailTable(m_pAppHook, &specs->imageBuffer) == QERR::Success)
+            apphook::GetThumbnailPalette(m_pAppHook, &specs->palette).Take();
         specs->dib.width = kThumbnailSide;
         specs->dib.height = kThumbnailSide;
         specs->dib.bitsPerPixel = kThumbnailBits;
@@ -201,11 +208,11 @@ CErrorAutoThrow CFileFormat::DecodeImage(tSFILEREQUEST* request, bool) {
         if (!record) return QERR::InvalidArgument;
         switch (record->type) {
         case FFMT_TYPE_STANDARD:
-        case FFMT_TYPE_FILTER_MODULE:
+        case FFMT_TYPE_FILTER_DLL:
             GetDecodeSettings(EQiroFileFormats(format), request).ThrowIfError();
             DecodeInternalFormat(request, true).ThrowIfError();
             break;
-        case FFMT_TYPE_OFFICE:
+        case FFMT_TYPE_MSI_FILTER:
             GetDecodeSettings(EQiroFileFormats(56), request).ThrowIfError();
             (pixels ? DecodeMSImportFormat(request) : GetInfoMSImportFormat(request)).ThrowIfError();
             break;
@@ -240,7 +247,7 @@ CErrorAutoThrow CFileFormat::EncodeImage(tSFILEREQUEST* request) {
         CStatusTextScope clearText(*request, showStatus);
         switch (record->type) {
         case FFMT_TYPE_STANDARD:
-        case FFMT_TYPE_FILTER_MODULE: EncodeInternalFormat(request).ThrowIfError(); break;
+        case FFMT_TYPE_FILTER_DLL: EncodeInternalFormat(request).ThrowIfError(); break;
         case FFMT_TYPE_EXTERNAL: EncodeExternalFormat(request, record).ThrowIfError(); break;
         default: return QERR::InvalidArgument;
         }
