@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 #include "EncodeParms.h"
-#include "FileFmtAppHook.h"
+#include "HostAppHook.h"
 #include "requests/FormatSettingsStore.h"
 
 namespace {
