@@ -1,0 +1,25 @@
+// The module's language resources made current for a dialog's whole run,
+// with the language service's resource lock held, and help for a template.
+#pragma once
+#include "windows.h"
+
+class CDialogResourceScope final {
+public:
+    CDialogResourceScope();
+    ~CDialogResourceScope();
+    CDialogResourceScope(const CDialogResourceScope&) = delete;
+    CDialogResourceScope& operator=(const CDialogResourceScope&) = delete;
+
+private:
+    void* m_guard;
+};
+
+// Asks the application for help on a dialog template (HELP_CONTEXT).
+void ShowDialogHelp(UINT templateId);
+
+class CString;
+// A string of the file-formats library's own table (empty when it has none).
+CString LoadFormatLibraryString(UINT id);
+// The profile name a static shows: the file name cut before its last ".";
+// a name without "." shows whole.
+CString ProfileDisplayName(const CString& fileName);
