@@ -3,3 +3,4 @@
 #include "wintypes.h"
 #include "guiddef.h"
 #include "wstr.h"
+#include "wingdi.h"

@@ -1,0 +1,53 @@
+// The conduit class chain: SConduit (the plain record), CConduitWrapper (adds
+// a virtual destructor, so the record sits right behind the vtable pointer)
+// and VConduit, the abstract conduit with one pure operation per callback.
+// The four conduits derive from VConduit and answer the operations; the
+// callbacks stored in the record forward to them.
+#pragma once
+#include "NexaErrorCodes.h"
+#include "SConduit.h"
+
+class CConduitWrapper : public SConduit {
+public:
+    CConduitWrapper() noexcept : SConduit() {}
+    virtual ~CConduitWrapper() = default;
+    CConduitWrapper(const CConduitWrapper&) = delete;
+    CConduitWrapper& operator=(const CConduitWrapper&) = delete;
+};
+
+class VConduit : public CConduitWrapper {
+public:
+    VConduit() noexcept;
+    // Clears the kind tag and the owner, so a handle kept past the conduit's
+    // life answers false or 101 instead of reaching a dead object.
+    ~VConduit() override;
+
+    // The record the request hands to a format module.
+    SConduit* GetConduit() noexcept { return this; }
+
+#define NEXA_CONDUIT_PURE(index, name, result, params) virtual result name params = 0;
+    NEXA_CONDUIT_OPERATIONS(NEXA_CONDUIT_PURE)
+#undef NEXA_CONDUIT_PURE
+
+    // The conduit that owns a handle, or null when the handle is null, its
+    // kind tag is wrong or its owner is null.
+    static VConduit* FromHandle(CONDUIT_HANDLE handle) noexcept;
+
+protected:
+    void FillConduitCallbacks() noexcept;
+
+    // Shared answers of the operations a conduit does not serve.
+    static bool ConduitQueryFalse() noexcept { return false; }
+    static bool ConduitQueryTrue() noexcept { return true; }
+    static CErrorAutoThrow ConduitSuccess() noexcept { return CErrorAutoThrow(); }
+    // A write-side operation asked of a reader.
+    static CErrorAutoThrow ConduitNotSupported() noexcept { return CErrorAutoThrow(QERR::NeedsWriteConduit); }
+    // A read-side operation asked of a writer.
+    static CErrorAutoThrow ConduitNotSupportedOnWrite() noexcept { return CErrorAutoThrow(QERR::NeedsReadConduit); }
+    // An empty enumeration.
+    static CErrorAutoThrow ConduitNoSuchItem() noexcept { return CErrorAutoThrow(QERR::SaveFailed); }
+    static CErrorAutoThrow ConduitZeroCount(uint32_t* count) noexcept {
+        if (count) *count = 0;
+        return CErrorAutoThrow();
+    }
+};

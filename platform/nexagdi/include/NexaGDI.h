@@ -1,0 +1,7 @@
+// The graphics library's umbrella header.
+#pragma once
+#include "QColorRef.h"
+#include "QPixelAccess.h"
+#include "QPixelFormat.h"
+#include "QRowIterator.h"
+#include "QStatusControl.h"

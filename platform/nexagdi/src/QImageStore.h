@@ -1,0 +1,37 @@
+// The shared pixel store behind every CRowIterator view.
+#pragma once
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+#include <vector>
+#include "QPixelFormat.h"
+#include "wingdi.h"
+
+struct CQImageStore {
+    std::atomic<int> refs{1};
+    LONG width = 0;
+    LONG height = 0;
+    EQPixelFormat format = eQPF_Unknown;
+    int bitsPerPixel = 0;
+    size_t stride = 0;
+    std::unique_ptr<BYTE[]> pixels;
+    RGBQUAD palette[256] = {};
+    int paletteCount = 0;
+    bool hasPalette = false;
+
+    // Converted rows handed out by GetRow, by (store row, left, width,
+    // band selection, shown format), until ReleaseRow.
+    using RowKey = std::tuple<LONG, LONG, LONG, int, int>;
+    std::mutex rowLock;
+    std::map<RowKey, std::vector<BYTE>> convertedRows;
+
+    BYTE* Row(LONG y) const noexcept { return pixels.get() + static_cast<size_t>(y) * stride; }
+
+    static CQImageStore* Make(LONG width, LONG height, EQPixelFormat format);
+    void AddRef() noexcept { refs.fetch_add(1, std::memory_order_relaxed); }
+    void Release() noexcept {
+        if (refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
+};

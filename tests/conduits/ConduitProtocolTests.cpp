@@ -1,0 +1,250 @@
+// The conduit record as a format module sees it: raw callback slots at
+// byte 40 + 8 * index, called with the handle at byte 8.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+#include "ConduitRasterRecords.h"
+#include "conduits/ConduitText.h"
+#include "conduits/VConduit.h"
+
+namespace {
+
+constexpr QiroErrorCode kCodeBase = 1000;
+
+// Answers every operation by noting which one was reached.
+class RecordingConduit : public VConduit {
+public:
+    int reached = -1;
+    int calls = 0;
+    bool answer = true;
+    QiroErrorCode throwCode = 0;
+
+#define NEXA_TEST_OP(index, name, result, params) \
+    result name params override { return Reach<result>(index); }
+    NEXA_CONDUIT_OPERATIONS(NEXA_TEST_OP)
+#undef NEXA_TEST_OP
+
+private:
+    template <class R>
+    R Reach(int index) {
+        reached = index;
+        ++calls;
+        if (throwCode) throw CQException(throwCode);
+        if constexpr (std::is_same_v<R, bool>) {
+            return answer;
+        } else {
+            return CErrorAutoThrow(kCodeBase + index);
+        }
+    }
+};
+
+// Calls the slot of `index` in the raw record with sentinel-free default
+// arguments and answers 1/0 for a value callback or the code of an error one.
+template <class R, class... A>
+int CallRaw(R (*fn)(CONDUIT_HANDLE, A...), CONDUIT_HANDLE handle) {
+    if constexpr (std::is_same_v<R, bool>) {
+        return fn(handle, A{}...) ? 1 : 0;
+    } else {
+        return fn(handle, A{}...).Take();
+    }
+}
+
+struct Slot {
+    uint32_t index;
+    const char* name;
+    bool isValue;
+    std::function<int(uint8_t* record, CONDUIT_HANDLE handle)> call;
+};
+
+std::vector<Slot> AllSlots() {
+    std::vector<Slot> slots;
+#define NEXA_TEST_SLOT(index, name, result, params)                                                    \
+    slots.push_back({index, #name, std::is_same_v<result, bool>, [](uint8_t* record, CONDUIT_HANDLE h) { \
+                         PFNConduitCallback##name fn;                                                  \
+                         std::memcpy(&fn, record + 40 + 8 * (index), sizeof fn);                       \
+                         return fn ? CallRaw(fn, h) : -1;                                              \
+                     }});
+    NEXA_CONDUIT_OPERATIONS(NEXA_TEST_SLOT)
+#undef NEXA_TEST_SLOT
+    return slots;
+}
+
+uint8_t* RecordOf(VConduit& conduit) { return reinterpret_cast<uint8_t*>(conduit.GetConduit()); }
+
+TEST(ConduitProtocol, TableCoversEveryIndexOnceWithSeventeenValueCallbacks) {
+    std::vector<Slot> slots = AllSlots();
+    std::vector<uint32_t> indices;
+    for (const Slot& s : slots) indices.push_back(s.index);
+    std::sort(indices.begin(), indices.end());
+    for (uint32_t i = 0; i < indices.size(); ++i) ASSERT_EQ(indices[i], i);
+    ASSERT_EQ(indices.size(), 84u);
+    std::vector<uint32_t> values;
+    for (const Slot& s : slots)
+        if (s.isValue) values.push_back(s.index);
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (std::vector<uint32_t>{0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 18, 42, 77, 81}));
+}
+
+TEST(ConduitProtocol, RecordLayoutBehindTheVtablePointer) {
+    RecordingConduit conduit;
+    uint8_t* record = RecordOf(conduit);
+    EXPECT_EQ(record - reinterpret_cast<uint8_t*>(&conduit), 8);
+    uint32_t size, magic;
+    void *owner, *reserved24, *reserved32;
+    std::memcpy(&size, record, 4);
+    std::memcpy(&magic, record + 8, 4);
+    std::memcpy(&owner, record + 16, 8);
+    std::memcpy(&reserved24, record + 24, 8);
+    std::memcpy(&reserved32, record + 32, 8);
+    EXPECT_EQ(size, 712u);
+    EXPECT_EQ(magic, 0xFF0C8680u);
+    EXPECT_EQ(owner, static_cast<void*>(static_cast<VConduit*>(&conduit)));
+    EXPECT_EQ(reserved24, nullptr);
+    EXPECT_EQ(reserved32, nullptr);
+    for (uint32_t i = 0; i < 84; ++i) {
+        void* slot;
+        std::memcpy(&slot, record + 40 + 8 * i, 8);
+        EXPECT_NE(slot, nullptr) << "index " << i;
+    }
+}
+
+TEST(ConduitProtocol, EveryIndexReachesItsOperation) {
+    RecordingConduit conduit;
+    uint8_t* record = RecordOf(conduit);
+    for (const Slot& slot : AllSlots()) {
+        SCOPED_TRACE(slot.name);
+        conduit.reached = -1;
+        int answer = slot.call(record, record + 8);
+        EXPECT_EQ(conduit.reached, int(slot.index));
+        EXPECT_EQ(answer, slot.isValue ? 1 : kCodeBase + int(slot.index));
+    }
+    // A false answer passes through unchanged as well.
+    conduit.answer = false;
+    for (const Slot& slot : AllSlots())
+        if (slot.isValue) {
+            EXPECT_EQ(slot.call(record, record + 8), 0) << slot.name;
+        }
+}
+
+TEST(ConduitProtocol, BadHandlesNeverReachTheOperation) {
+    RecordingConduit conduit;
+    uint8_t* record = RecordOf(conduit);
+    // A copy of the record with a wrong tag, and one with a null owner.
+    alignas(8) uint8_t wrongTag[712], nullOwner[712];
+    std::memcpy(wrongTag, record, 712);
+    std::memcpy(nullOwner, record, 712);
+    uint32_t tag = 0xFF0C8681u;
+    std::memcpy(wrongTag + 8, &tag, 4);
+    std::memset(nullOwner + 16, 0, 8);
+
+    struct BadHandle {
+        const char* what;
+        CONDUIT_HANDLE handle;
+    } cases[] = {{"null", nullptr}, {"wrong tag", wrongTag + 8}, {"null owner", nullOwner + 8}};
+    for (const BadHandle& bad : cases) {
+        SCOPED_TRACE(bad.what);
+        for (const Slot& slot : AllSlots()) {
+            EXPECT_EQ(slot.call(record, bad.handle), slot.isValue ? 0 : 101) << slot.name;
+        }
+    }
+    EXPECT_EQ(conduit.calls, 0);
+}
+
+TEST(ConduitProtocol, DestroyedConduitLeavesAStaleHandleHarmless) {
+    alignas(RecordingConduit) uint8_t storage[sizeof(RecordingConduit)];
+    RecordingConduit* conduit = new (storage) RecordingConduit;
+    uint8_t* record = RecordOf(*conduit);
+    conduit->~RecordingConduit();
+    for (const Slot& slot : AllSlots()) EXPECT_EQ(slot.call(record, record + 8), slot.isValue ? 0 : 101) << slot.name;
+}
+
+TEST(ConduitProtocol, ThrownCodesComeBackAsCodesAndNothingCrosses) {
+    RecordingConduit conduit;
+    conduit.throwCode = 563;
+    uint8_t* record = RecordOf(conduit);
+    for (const Slot& slot : AllSlots()) {
+        SCOPED_TRACE(slot.name);
+        int answer = -2;
+        EXPECT_NO_THROW(answer = slot.call(record, record + 8));
+        EXPECT_EQ(answer, slot.isValue ? 0 : 563);
+    }
+}
+
+// Arguments reach the operation unchanged, one and two of them.
+class ArgumentConduit final : public RecordingConduit {
+public:
+    std::vector<uint64_t> seen;
+
+    bool IsThumbnailSizeAcceptable(const SDibSpecs* offered, const SDibSpecs* image) override {
+        seen = {reinterpret_cast<uint64_t>(offered), reinterpret_cast<uint64_t>(image)};
+        return true;
+    }
+    CErrorAutoThrow GetEncodeValue32(uint32_t* value) override {
+        *value = 0x1234;
+        return CErrorAutoThrow();
+    }
+    CErrorAutoThrow SetCompositeDibWithAlpha(QMMBlock* dib, QMMBlock* alpha) override {
+        seen = {reinterpret_cast<uint64_t>(dib), reinterpret_cast<uint64_t>(alpha)};
+        return CErrorAutoThrow();
+    }
+    CErrorAutoThrow GetNextAlphaChannel(bool take, SAlphaChannelData* channel) override {
+        seen = {uint64_t(take), reinterpret_cast<uint64_t>(channel)};
+        return CErrorAutoThrow();
+    }
+    CErrorAutoThrow SetLayerCount(uint16_t count) override {
+        seen = {count};
+        return CErrorAutoThrow();
+    }
+};
+
+TEST(ConduitProtocol, ArgumentsArePassedOnUnchanged) {
+    ArgumentConduit conduit;
+    SConduit* record = conduit.GetConduit();
+    CONDUIT_HANDLE handle = record->Handle();
+    SDibSpecs a{}, b{};
+    EXPECT_TRUE(record->Callback<CONDUIT_CB_IsThumbnailSizeAcceptable>()(handle, &a, &b));
+    EXPECT_EQ(conduit.seen, (std::vector<uint64_t>{uint64_t(&a), uint64_t(&b)}));
+
+    uint32_t value = 0;
+    EXPECT_EQ(record->Callback<CONDUIT_CB_GetEncodeValue32>()(handle, &value).Take(), 0);
+    EXPECT_EQ(value, 0x1234u);
+
+    QMMBlock dib, alpha;
+    EXPECT_EQ(record->Callback<CONDUIT_CB_SetCompositeDibWithAlpha>()(handle, &dib, &alpha).Take(), 0);
+    EXPECT_EQ(conduit.seen, (std::vector<uint64_t>{uint64_t(&dib), uint64_t(&alpha)}));
+
+    SAlphaChannelData channel{};
+    EXPECT_EQ(record->Callback<CONDUIT_CB_GetNextAlphaChannel>()(handle, true, &channel).Take(), 0);
+    EXPECT_EQ(conduit.seen, (std::vector<uint64_t>{1, uint64_t(&channel)}));
+
+    EXPECT_EQ(record->Callback<CONDUIT_CB_SetLayerCount>()(handle, 65535).Take(), 0);
+    EXPECT_EQ(conduit.seen, (std::vector<uint64_t>{65535}));
+}
+
+// The shared answers that conduits use for operations they do not serve.
+class SharedAnswerConduit final : public RecordingConduit {
+public:
+    CErrorAutoThrow GetPalette(SPaletteData*) override { return ConduitNotSupported(); }
+    CErrorAutoThrow AddLayer(SLayerData*) override { return ConduitNotSupportedOnWrite(); }
+    CErrorAutoThrow GetShape(SShapeData*) override { return ConduitNoSuchItem(); }
+    CErrorAutoThrow GetNamedResourceCount(uint32_t* count) override { return ConduitZeroCount(count); }
+};
+
+TEST(ConduitProtocol, SharedAnswers) {
+    SharedAnswerConduit conduit;
+    SConduit* record = conduit.GetConduit();
+    CONDUIT_HANDLE h = record->Handle();
+    EXPECT_EQ(record->Callback<CONDUIT_CB_GetPalette>()(h, nullptr).Take(), 650);
+    EXPECT_EQ(record->Callback<CONDUIT_CB_AddLayer>()(h, nullptr).Take(), 651);
+    EXPECT_EQ(record->Callback<CONDUIT_CB_GetShape>()(h, nullptr).Take(), 203);
+    uint32_t count = 7;
+    EXPECT_EQ(record->Callback<CONDUIT_CB_GetNamedResourceCount>()(h, &count).Take(), 0);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(record->Callback<CONDUIT_CB_GetNamedResourceCount>()(h, nullptr).Take(), 0);
+}
+
+}  // namespace

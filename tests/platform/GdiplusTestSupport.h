@@ -1,0 +1,108 @@
+// Helpers of the imaging stand-in's tests: temporary folders, wide paths,
+// DIBs made in memory and pixels read back as straight ARGB.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gdiplus.h"
+#include "wstr.h"
+
+namespace gdiptest {
+
+namespace fs = std::filesystem;
+using namespace Gdiplus;
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "gdiptest-XXXXXX").string();
+        path = mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::u16string File(const std::string& name) const { return nexa::Utf8ToUtf16((path / name).string()); }
+};
+
+inline std::u16string Wide(const fs::path& p) { return nexa::Utf8ToUtf16(p.string()); }
+
+inline CLSID EncoderFor(const char16_t* mime) {
+    UINT n = 0, size = 0;
+    DllExports::GdipGetImageEncodersSize(&n, &size);
+    std::vector<BYTE> buf(size);
+    auto* list = reinterpret_cast<ImageCodecInfo*>(buf.data());
+    DllExports::GdipGetImageEncoders(n, size, list);
+    for (UINT i = 0; i < n; ++i)
+        if (std::u16string(list[i].MimeType) == mime) return list[i].Clsid;
+    ADD_FAILURE() << "no encoder";
+    return GUID_NULL;
+}
+
+// A packed DIB: header, colour table, bottom-up rows.
+struct Dib {
+    std::vector<BYTE> block;
+    BITMAPINFO* Info() { return reinterpret_cast<BITMAPINFO*>(block.data()); }
+    BYTE* Bits() { return block.data() + sizeof(BITMAPINFOHEADER) + 4 * Info()->bmiHeader.biClrUsed; }
+    size_t Stride() const {
+        auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(block.data());
+        return ((size_t(h->biBitCount) * h->biWidth + 31) / 32) * 4;
+    }
+    // Row y counted from the top.
+    BYTE* Row(int y) {
+        auto& h = Info()->bmiHeader;
+        return Bits() + Stride() * size_t(h.biHeight - 1 - y);
+    }
+};
+
+inline Dib MakeDib(int w, int h, int bits, const std::vector<RGBQUAD>& palette = {}) {
+    Dib d;
+    const size_t stride = ((size_t(bits) * w + 31) / 32) * 4;
+    d.block.assign(sizeof(BITMAPINFOHEADER) + 4 * palette.size() + stride * h, 0);
+    auto& hd = d.Info()->bmiHeader;
+    hd.biSize = sizeof(BITMAPINFOHEADER);
+    hd.biWidth = w;
+    hd.biHeight = h;
+    hd.biPlanes = 1;
+    hd.biBitCount = WORD(bits);
+    hd.biClrUsed = DWORD(palette.size());
+    for (size_t i = 0; i < palette.size(); ++i) d.Info()->bmiColors[i] = palette[i];  // table follows the header
+    return d;
+}
+
+// The image's pixels as straight ARGB, top row first; empty on failure.
+inline std::vector<uint32_t> ReadArgb(GpBitmap* bitmap, UINT* w = nullptr, UINT* h = nullptr) {
+    UINT width = 0, height = 0;
+    auto* image = reinterpret_cast<GpImage*>(bitmap);
+    DllExports::GdipGetImageWidth(image, &width);
+    DllExports::GdipGetImageHeight(image, &height);
+    BitmapData data{};
+    Rect r{0, 0, INT(width), INT(height)};
+    if (DllExports::GdipBitmapLockBits(bitmap, &r, ImageLockModeRead, PixelFormat32bppARGB, &data) != Ok) return {};
+    std::vector<uint32_t> out(size_t(width) * height);
+    for (UINT y = 0; y < height; ++y)
+        std::memcpy(&out[size_t(y) * width], static_cast<BYTE*>(data.Scan0) + ptrdiff_t(y) * data.Stride, size_t(width) * 4);
+    DllExports::GdipBitmapUnlockBits(bitmap, &data);
+    if (w) *w = width;
+    if (h) *h = height;
+    return out;
+}
+
+// The sample corpus: the variable when it names a filled folder, else the
+// shared folder beside the source tree; empty when neither has files.
+inline std::string CorpusDir() {
+    std::vector<fs::path> candidates;
+    if (const char* dir = std::getenv("NEXA_CORPUS_DIR")) candidates.emplace_back(dir);
+    if (const char* src = std::getenv("NEXA_TEST_SOURCE_DIR")) candidates.push_back(fs::path(src) / ".." / "shared" / "corpus");
+    for (const fs::path& c : candidates) {
+        std::error_code ec;
+        if (fs::is_directory(c / "png", ec) && !fs::is_empty(c / "png", ec)) return c.string();
+    }
+    return "";
+}
+
+}  // namespace gdiptest
