@@ -2,7 +2,7 @@
 #include "DialogResources.h"
 #include "DialogIds.h"
 
-CDialogResourceScope::CDialogResourceScope() : m_guard(nullptr) {}
+CDialogResourceScope::CDialogResourceScope(const WCHAR*) : m_guard(nullptr) {}
 CDialogResourceScope::~CDialogResourceScope() = default;
 
 void ShowDialogHelp(UINT templateId) {

@@ -5,7 +5,8 @@
 
 class CDialogResourceScope final {
 public:
-    CDialogResourceScope();
+    // The resources of the named module (this module's own by default).
+    explicit CDialogResourceScope(const WCHAR* moduleName = u"NexaFileUtil");
     ~CDialogResourceScope();
     CDialogResourceScope(const CDialogResourceScope&) = delete;
     CDialogResourceScope& operator=(const CDialogResourceScope&) = delete;

@@ -2,11 +2,10 @@
 // offset and width, and the value-to-choice mappings between a field and a
 // dialog member.
 #pragma once
+#include <cstddef>
 #include <cstring>
-#include <initializer_list>
+#include "EncodeParms.h"
 #include "windows.h"
-
-struct SEncodeParms;
 
 namespace encfield {
 
@@ -25,7 +24,34 @@ constexpr Field kVariant{8, Width::U32}, kCompression{12, Width::U32}, kCompress
     kMonochrome{73, Width::U8}, kPreview{74, Width::U8}, kCodeStream{100, Width::U8},
     kCompressionSize{104, Width::U32}, kQualityMethod{108, Width::U32}, kEmbedProfile{1208, Width::U8};
 
-constexpr UINT kRecordSize = 1888;
+constexpr UINT kRecordSize = SEncodeParms::kSize;
+
+#define NEXA_FIELD_AT(field, member) static_assert(field.offset == offsetof(SEncodeParms, member))
+NEXA_FIELD_AT(kVariant, subType);
+NEXA_FIELD_AT(kCompression, compression);
+NEXA_FIELD_AT(kCompressionFactor, quality);
+NEXA_FIELD_AT(kExif, exif);
+NEXA_FIELD_AT(kChromaSubSampling, chromaSubsampling);
+NEXA_FIELD_AT(kPlanes, planes);
+NEXA_FIELD_AT(kHeader, header);
+NEXA_FIELD_AT(kInterlace, interlace);
+NEXA_FIELD_AT(kOptimizeSize, optimizeSize);
+NEXA_FIELD_AT(kDepth, depth);
+NEXA_FIELD_AT(kVersion, version);
+NEXA_FIELD_AT(kVectorData, vector);
+NEXA_FIELD_AT(kImageHeight, rawHeight);
+NEXA_FIELD_AT(kImageWidth, rawWidth);
+NEXA_FIELD_AT(kInterleave, interleave);
+NEXA_FIELD_AT(kInvert, invert);
+NEXA_FIELD_AT(kColorOrder, colorOrder);
+NEXA_FIELD_AT(kHeaderSize, rawHeaderSize);
+NEXA_FIELD_AT(kMonochrome, monochrome);
+NEXA_FIELD_AT(kPreview, preview);
+NEXA_FIELD_AT(kCodeStream, codeStream);
+NEXA_FIELD_AT(kCompressionSize, compressionSize);
+NEXA_FIELD_AT(kQualityMethod, qualityMethod);
+NEXA_FIELD_AT(kEmbedProfile, embedProfile);
+#undef NEXA_FIELD_AT
 
 // Reads a field as the int a dialog member holds (u32 values keep their bits).
 inline int Get(const SEncodeParms* rec, Field f) {
