@@ -1,0 +1,151 @@
+// The file-formats library's string table: questions and status texts shown
+// while an image is prepared for a save, description suffixes, and the
+// filter string of every format this library describes.
+#include <algorithm>
+#include <cstring>
+#include "EncodeParms.h"
+#include "QFFStrings.h"
+#include "wstr.h"
+
+namespace {
+
+struct SEntry {
+    UINT id;
+    const WCHAR* text;
+};
+
+constexpr SEntry kStrings[] = {
+    {2, u"Unknown file format"},
+    {8, u"(plug-in)"},
+    {9, u"(import filter)"},
+    {10, u"Resizing the image..."},
+    {11, u"Reducing the colours of the image..."},
+    {12, u"Increasing the colour depth of the image..."},
+    {13, u"Error diffusion"},
+    {14, u"Ordered dither"},
+    {15, u"Nearest colour"},
+    {17, u"Merging the layers..."},
+    {18, u"Saving "},
+    {20, u"The layers of the image will be merged."},
+    {22, u"This format stores at most 16 colours; the image will be converted."},
+    {24, u"This format stores at most 256 colours; the image will be converted."},
+    {26, u"This format stores 8 bits per channel; the image will be reduced."},
+    {28, u"This format stores grey levels only; the image will be converted."},
+    {30, u"This format stores 24-bit colour only; the image will be converted."},
+    {32, u"This format stores black and white only; the image will be dithered."},
+    {34, u"The image will be reduced to 256 colours."},
+    {36, u"The image is larger than this format allows and will be resized."},
+    {38, u"The image is smaller than this format allows and will be enlarged."},
+    {40, u"This format stores colour only; the image will be converted."},
+    {41, u" Its alpha channels will not be saved."},
+    {42, u" Its transparency will not be saved."},
+    {43, u" Do you want to continue?"},
+    {44, u"The alpha channels of the image will not be saved."},
+    {45, u"The transparency of the image will not be saved."},
+    {48, u"The vector objects of the image will be converted to pixels."},
+    {53, u" The image will be reduced to 8 bits per channel."},
+    {72, u"Preparing the image..."},
+    {85, u"Standard"},
+    {86, u"Progressive"},
+    {87, u"Lossless"},
+};
+
+struct SFilter {
+    UINT id;
+    const WCHAR* text;
+    bool plain;
+};
+
+// Descriptions and patterns of the formats; the two extra entries of the
+// read list (32765 wildcard, 32766 all supported) close the table.
+constexpr SFilter kFilters[] = {
+    {2, u"ZT Image|*.zt", false},
+    {3, u"Bitmap|*.bmp", false},
+    {5, u"Camera RAW|*.crw;*.cr2;*.nef;*.dng;*.orf;*.arw;*.raf;*.tif", false},
+    {14, u"Device Independent Bitmap|*.dib", false},
+    {16, u"Enhanced Metafile|*.emf", false},
+    {17, u"Encapsulated PostScript|*.eps;*.ps", false},
+    {18, u"FPX Image|*.fpx", false},
+    {20, u"GIF|*.gif", false},
+    {22, u"Interchange File|*.iff", false},
+    {25, u"JPEG 2000|*.jp2;*.j2k;*.jpc;*.jpx", false},
+    {26, u"JPEG|*.jpg;*.jpeg;*.jfif;*.jpe", false},
+    {29, u"Interleaved Bitmap|*.lbm", false},
+    {32, u"MAC Image|*.mac", false},
+    {35, u"Portable Bitmap|*.pbm", false},
+    {36, u"PCD Image|*.pcd", false},
+    {37, u"PCX|*.pcx", false},
+    {39, u"Portable Greymap|*.pgm", false},
+    {42, u"PNG|*.png", false},
+    {43, u"Portable Pixmap|*.ppm", false},
+    {45, u"LUM Image|*.lum", false},
+    {47, u"Raw Data|*.raw", false},
+    {48, u"RGB Image|*.rgb;*.sgi", false},
+    {49, u"Run-Length Bitmap|*.rle", false},
+    {50, u"Continuous Tone|*.sct;*.ct", false},
+    {52, u"TGA|*.tga", false},
+    {53, u"TIFF|*.tif;*.tiff", false},
+    {56, u"Metafile|*.wmf", false},
+    {57, u"WPG|*.wpg", false},
+    {72, u"HDP|*.hdp;*.wdp;*.jxr", false},
+    {74, u"UFO Image|*.ufo", false},
+    {75, u"WebP|*.webp", false},
+    {76, u"Multi-Picture|*.mpo", false},
+    {77, u"JPEG Stereo|*.jps", false},
+    {78, u"PNG Stereo|*.pns", false},
+    {500, u"Computer Graphics Metafile|*.cgm,CGM.flt", false},
+    {501, u"Drawing Exchange|*.dxf,DXF.flt", false},
+    {502, u"Presentation Graphics|*.pct,PCT.flt", false},
+    {503, u"Vector Drawing|*.drw,DRW.flt", false},
+    {504, u"Plotter File|*.hgl;*.plt,HPGL.flt", false},
+    {505, u"Chart Graphics|*.gem,GEM.flt", false},
+    {506, u"WPG Drawing|*.wpg,WPG.flt", false},
+    {32765, u"All Files (*.*)|*.*|", false},
+    {32766, u"All Supported Files", false},
+};
+
+template <class T, size_t N>
+const T* Find(const T (&table)[N], UINT id) {
+    auto it = std::find_if(std::begin(table), std::end(table), [id](const T& e) { return e.id == id; });
+    return it == std::end(table) ? nullptr : it;
+}
+
+// Bounded copy cut at a whole character; answers the characters written.
+int CopyText(const WCHAR* text, WCHAR* buffer, int capacity) {
+    if (!buffer || capacity <= 0) return 0;
+    size_t length = text ? wcslen16(text) : 0;
+    size_t fit = std::min(length, size_t(capacity - 1));
+    // Never leave the high half of a surrogate pair at the end.
+    if (fit < length && fit > 0 && text[fit - 1] >= 0xD800 && text[fit - 1] <= 0xDBFF) --fit;
+    if (fit) std::memcpy(buffer, text, fit * sizeof(WCHAR));
+    buffer[fit] = u'\0';
+    return int(fit);
+}
+
+}  // namespace
+
+int LoadQFFString(UINT id, WCHAR* buffer, int capacity) {
+    const SEntry* entry = Find(kStrings, id);
+    return CopyText(entry ? entry->text : nullptr, buffer, capacity);
+}
+
+int LoadQFFFilterString(UINT id, WCHAR* buffer, int capacity, bool* plain) {
+    const SFilter* filter = Find(kFilters, id);
+    if (plain) *plain = filter && filter->plain;
+    return CopyText(filter ? filter->text : nullptr, buffer, capacity);
+}
+
+CErrorAutoThrow LoadQFFFormatDesc(SFormatDesc* desc, const SEncodeParms* parms) {
+    if (!desc || !parms || desc->size != SFormatDesc::kSize || parms->size != SEncodeParms::kSize)
+        return CErrorAutoThrow(QERR::InvalidArgument);
+    const SFilter* filter = Find(kFilters, parms->formatId);
+    if (!filter) return CErrorAutoThrow(QERR::InvalidArgument);
+    const WCHAR* bar = wcschr16(filter->text, u'|');
+    size_t length = bar ? size_t(bar - filter->text) : wcslen16(filter->text);
+    WCHAR description[SFormatDesc::kTextCapacity];
+    size_t fit = std::min(length, size_t(SFormatDesc::kTextCapacity - 1));
+    std::memcpy(description, filter->text, fit * sizeof(WCHAR));
+    description[fit] = u'\0';
+    CopyText(description, desc->text, SFormatDesc::kTextCapacity);
+    return CErrorAutoThrow();
+}
