@@ -1,20 +1,17 @@
-// Resource scope and help of the module's dialogs.
+// Resources, help and borrowed texts of the module's dialogs.
 #include "DialogResources.h"
 #include "DialogIds.h"
-
-CDialogResourceScope::CDialogResourceScope(const WCHAR*) : m_guard(nullptr) {}
-CDialogResourceScope::~CDialogResourceScope() = default;
+#include "QFFStrings.h"
+#include "afxwin.h"
 
 void ShowDialogHelp(UINT templateId) {
     CDialogResourceScope scope;
-    (void)(dlgid::kHelpContextBase + templateId);
+    if (CWinApp* app = AfxGetApp()) app->WinHelp(dlgid::kHelpContextBase + templateId, HELP_CONTEXT);
 }
-
-#include "afxstr.h"
 
 CString LoadFormatLibraryString(UINT id) {
     WCHAR buffer[256] = {};
-    (void)id;
+    LoadQFFString(id, buffer, 255);
     return CString(buffer);
 }
 

@@ -4,6 +4,14 @@
 #pragma once
 #include "afxmsg.h"
 
+class CObject {
+public:
+    virtual ~CObject() = default;
+
+protected:
+    CObject() = default;
+};
+
 class CCmdTarget;
 class CWnd;
 class CScrollBar;
@@ -35,12 +43,12 @@ struct AFX_MSGMAP {
     const AFX_MSGMAP_ENTRY* lpEntries;
 };
 
-class CCmdTarget {
+class CCmdTarget : public CObject {
 public:
     CCmdTarget() = default;
     CCmdTarget(const CCmdTarget&) = delete;
     CCmdTarget& operator=(const CCmdTarget&) = delete;
-    virtual ~CCmdTarget() = default;
+    ~CCmdTarget() override = default;
     virtual const AFX_MSGMAP* GetMessageMap() const { return GetThisMessageMap(); }
     static const AFX_MSGMAP* GetThisMessageMap();
     // The first entry of this object's chain that matches, or null.

@@ -8,18 +8,6 @@
 #include "afxcmd.h"
 #include "afxstr.h"
 
-#ifndef MAKEINTRESOURCEW
-#define MAKEINTRESOURCEW(i) ((LPWSTR)(ULONG_PTR)((WORD)(i)))
-#endif
-#ifndef IDI_EXCLAMATION
-#define IDI_APPLICATION MAKEINTRESOURCEW(32512)
-#define IDI_ERROR MAKEINTRESOURCEW(32513)
-#define IDI_QUESTION MAKEINTRESOURCEW(32514)
-#define IDI_EXCLAMATION MAKEINTRESOURCEW(32515)
-#define IDI_WARNING IDI_EXCLAMATION
-#define IDI_INFORMATION MAKEINTRESOURCEW(32516)
-#endif
-
 #ifndef LF_FACESIZE
 #define LF_FACESIZE 32
 #endif
@@ -62,10 +50,8 @@ struct DLGTEMPLATEDATA {
     std::vector<DLGITEMTEMPLATEDATA> items;
 };
 
-// The resource side supplies templates from the current resource handle;
-// a missing template makes DoModal answer -1.
-typedef BOOL (*PFN_AfxDialogTemplateLoader)(UINT id, DLGTEMPLATEDATA& out);
-void AfxSetDialogTemplateLoader(PFN_AfxDialogTemplateLoader loader);
+// Templates come from the current resource handle; a missing template makes
+// DoModal answer -1.
 BOOL AfxLoadDialogTemplate(UINT id, DLGTEMPLATEDATA& out);
 // Templates registered here win over the loader (tests, hosts without resources).
 void AfxRegisterDialogTemplate(const DLGTEMPLATEDATA& tpl);
@@ -397,7 +383,6 @@ void DDV_MaxChars(CDataExchange* pDX, const CString& value, int max);
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 int AfxMessageBox(LPCWSTR text, UINT type = MB_OK, UINT helpId = 0);
 int AfxMessageBox(UINT stringId, UINT type = MB_OK, UINT helpId = (UINT)-1);
-HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 BOOL IsWindow(HWND hwnd);
 LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -37,6 +37,8 @@ public:
     bool Scroll(UINT id, int pos);
     bool Resize(int cx, int cy);
     void Close();
+    // The Enter key: the default button's command, the focus where it is.
+    bool PressEnter();
 
     bool Exists(UINT id) const;
     CString Text(UINT id) const;

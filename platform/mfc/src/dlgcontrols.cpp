@@ -2,6 +2,7 @@
 // views, sliders and tooltips, each working on its window's state.
 #include <algorithm>
 #include "dlgwindow.h"
+#include "afxresources.h"
 
 using namespace nexa::ui;
 
@@ -40,8 +41,10 @@ HBITMAP CButton::SetBitmap(HBITMAP bitmap) {
 }
 
 void CMFCButton::SetImage(UINT bitmapId, UINT) {
-    m_imageId = bitmapId;
-    SetBitmap(reinterpret_cast<HBITMAP>(ULONG_PTR(bitmapId)));
+    // The image comes from the current resources; without it the button has none.
+    HICON image = bitmapId ? AfxLoadResourceIcon(bitmapId) : nullptr;
+    m_imageId = image ? bitmapId : 0;
+    SetIcon(image);
 }
 
 HICON CStatic::SetIcon(HICON icon) { return CWnd::SetIcon(icon, TRUE); }

@@ -4,18 +4,17 @@
 #include <map>
 #include "dlgwindow.h"
 #include "afxdriver.h"
+#include "afxresources.h"
 
 using namespace nexa::ui;
 
 namespace {
-PFN_AfxDialogTemplateLoader g_templateLoader = nullptr;
 std::map<UINT, DLGTEMPLATEDATA>& Registered() {
     static std::map<UINT, DLGTEMPLATEDATA> templates;
     return templates;
 }
 }  // namespace
 
-void AfxSetDialogTemplateLoader(PFN_AfxDialogTemplateLoader loader) { g_templateLoader = loader; }
 void AfxRegisterDialogTemplate(const DLGTEMPLATEDATA& tpl) { Registered()[tpl.id] = tpl; }
 void AfxUnregisterDialogTemplate(UINT id) { Registered().erase(id); }
 
@@ -24,7 +23,23 @@ BOOL AfxLoadDialogTemplate(UINT id, DLGTEMPLATEDATA& out) {
         out = it->second;
         return TRUE;
     }
-    return g_templateLoader ? g_templateLoader(id, out) : FALSE;
+    const nexa::res::DialogTemplate* found = AfxFindDialogTemplate(id);
+    if (!found) return FALSE;
+    out = DLGTEMPLATEDATA{};
+    out.id = found->id;
+    out.caption = found->caption;
+    out.rect = found->rect;
+    for (const auto& c : found->controls) {
+        DLGITEMTEMPLATEDATA item;
+        item.id = UINT(c.id);
+        item.className = c.className;
+        item.style = c.style;
+        item.text = c.text;
+        item.rect = c.rect;
+        item.textLimit = c.limit;
+        out.items.push_back(std::move(item));
+    }
+    return TRUE;
 }
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)

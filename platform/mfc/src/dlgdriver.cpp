@@ -213,6 +213,21 @@ bool CDialogSession::Resize(int cx, int cy) {
     return true;
 }
 
+bool CDialogSession::PressEnter() {
+    Window* dlg = Live(m_dialog.m_hWnd);
+    if (!dlg || m_dialog.IsEnded()) return false;
+    UINT id = IDOK;
+    for (Window* c : dlg->children)
+        if (ButtonType(c) == BS_DEFPUSHBUTTON && c->enabled && c->visible) { id = c->id; break; }
+    Window* button = Child(dlg, id);
+    if (!button || !button->enabled) {
+        AfxReportDialogFailure(u"Enter pressed without a default button");
+        return false;
+    }
+    m_dialog.SendMessage(WM_COMMAND, MAKELONG(id, BN_CLICKED), reinterpret_cast<LPARAM>(H(button)));
+    return true;
+}
+
 void CDialogSession::Close() {
     if (!m_dialog.IsEnded()) m_dialog.SendMessage(WM_CLOSE);
 }

@@ -224,10 +224,3 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
 }
 
 HWND GetDlgItem(HWND dialog, int id) { return H(Child(Live(dialog), UINT(id))); }
-
-HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
-    // Stock icons are known by their number; module icons are not kept here.
-    auto number = reinterpret_cast<ULONG_PTR>(name);
-    if (instance == nullptr && number >= 32512 && number <= 32518) return reinterpret_cast<HICON>(number);
-    return nullptr;
-}
