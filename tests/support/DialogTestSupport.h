@@ -10,7 +10,7 @@
 #include "EncodeParms.h"
 #include "NexaControls.h"
 #include "NexaLanguage.h"
-#include "TempRegistry.h"
+#include "support/TempRegistry.h"
 #include "afxdriver.h"
 
 namespace testsupport {
