@@ -358,3 +358,19 @@ TEST(StatusControl, ReportsToTheSinkAndCancelReachesChildren) {
     CStatusControl alone;
     EXPECT_EQ(alone.SetProgress(5), 0);
 }
+
+TEST(Raster, DibBlocksRoundTripThroughMovableMemory) {
+    bool was = QMM_SetRelocationMode(true);  // a pointer kept past its unlock would be caught
+    CRowIteratorBands img;
+    ASSERT_EQ(img.Create(7, 5, eQPF_4Bit).Take(), 0);
+    FillPattern(img);
+    QMMBlock block;
+    ASSERT_EQ(img.CopyToDIB(block, false).Take(), 0);
+    ASSERT_TRUE(block != nullptr);
+    EXPECT_EQ(_QMM_GlobalSize(block), sizeof(BITMAPINFOHEADER) + 16 * 4 + 4 * 5);
+    CRowIteratorBands back;
+    ASSERT_EQ(back.CreateFromDIB(block).Take(), 0);
+    EXPECT_TRUE(SamePixels(img, back));
+    EXPECT_EQ(back.CreateFromDIB(nullptr).Take(), QERR::InvalidArgument);
+    QMM_SetRelocationMode(was);
+}

@@ -5,3 +5,7 @@
 #include "QPixelFormat.h"
 #include "QRowIterator.h"
 #include "QStatusControl.h"
+#include "QColorModels.h"
+#include "QImageServices.h"
+#include "QLookupTables.h"
+#include "QNearestColor.h"

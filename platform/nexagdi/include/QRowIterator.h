@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 #include "NexaErrorCodes.h"
+#include "NexaMemory.h"
 #include "wingdi.h"
 #include "QColorRef.h"
 #include "QPixelFormat.h"
@@ -100,6 +101,11 @@ public:
 
     // A packed DIB of the image: header, colour table, bottom-up rows.
     CErrorAutoThrow CopyToPackedDIB(std::vector<BYTE>& dib) const;
+    // The same packed DIB in a new movable memory block (flags QMM_GHND);
+    // block receives it. The flag is kept for callers and changes nothing.
+    CErrorAutoThrow CopyToDIB(QMMBlock& block, bool flag = false) const;
+    // Makes the image from a packed DIB held in a memory block.
+    CErrorAutoThrow CreateFromDIB(IBinAccessor* block);
     BITMAPINFOHEADER GetCompatibleBitmapInfoHeader() const noexcept;
 
 protected:

@@ -174,3 +174,27 @@ CErrorAutoThrow CRowIterator::CreateFromPackedDIB(const BYTE* dib, size_t size) 
     *this = made;
     return QERR::Success;
 }
+
+CErrorAutoThrow CRowIterator::CopyToDIB(QMMBlock& block, bool) const {
+    std::vector<BYTE> dib;
+    CErrorAutoThrow rc = CopyToPackedDIB(dib);
+    if (rc.IsError()) return rc;
+    QMMBlock made = QMM_ALLOC(QMM_GHND, dib.size());
+    if (!made) return QERR::OutOfMemory;
+    void* bytes = QMM_LOCK(made);
+    if (!bytes) return QERR::OutOfMemory;
+    std::memcpy(bytes, dib.data(), dib.size());
+    QMM_UNLOCK(made);
+    block = made;
+    return QERR::Success;
+}
+
+CErrorAutoThrow CRowIterator::CreateFromDIB(IBinAccessor* block) {
+    if (!block) return QERR::InvalidArgument;
+    size_t size = _QMM_GlobalSize(block);
+    const BYTE* bytes = static_cast<const BYTE*>(QMM_LOCK(block));
+    if (!bytes) return QERR::InvalidArgument;
+    CErrorAutoThrow rc = CreateFromPackedDIB(bytes, size);
+    QMM_UNLOCK(block);
+    return rc;
+}

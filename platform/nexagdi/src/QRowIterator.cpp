@@ -39,8 +39,6 @@ bool SpanOf(EQPixelFormat format, int select, BandSpan& span) {
     }
 }
 
-CQPixelFormat StoreFormat(const CQImageStore* s) { return CQPixelFormat(s ? s->format : eQPF_Unknown); }
-
 void FillDefaultPalette(CQImageStore& s) {
     int n = CQPixelFormat(s.format).GetMaxPaletteCount();
     s.hasPalette = n > 0;

@@ -3,4 +3,7 @@
 #include "wintypes.h"
 #include "guiddef.h"
 #include "wstr.h"
+#include "winbase.h"
+#include "winreg.h"
+#include "winuser.h"
 #include "wingdi.h"

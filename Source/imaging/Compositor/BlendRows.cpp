@@ -1,0 +1,353 @@
+// Blend modes: one row function template per family, instantiated for each
+// operator and pixel width and picked from a table by mode, so a row is one
+// call and the operator is inlined into its loop. All arithmetic is integer:
+// products of two bytes go through the product table, mixing weights are
+// 16.16 shares from the alpha-ratio table with 32768 added for rounding.
+#include "BlendRows.h"
+#include <cstring>
+
+namespace {
+
+struct RowState {
+    const SBlendTables& T;
+    BYTE* canvas;
+    BYTE* canvasMask;
+    const BYTE* layer;
+    const BYTE* layerMask;
+    int32_t count;
+    uint32_t opacity;
+    const SBlendRangeTables* ranges;  // null when absent or inactive
+    bool keep;
+
+    explicit RowState(const SBlendRowContext* ctx)
+        : T(SBlendTables::Get()),
+          canvas(ctx->canvasRow),
+          canvasMask(ctx->canvasMaskRow),
+          layer(ctx->layerRow),
+          layerMask(ctx->layerMaskRow),
+          count(ctx->pixelCount),
+          opacity(uint32_t(ctx->opacity)),
+          ranges(ctx->tables && ctx->tables->activeCount > 0 ? ctx->tables : nullptr),
+          keep(ctx->keepCanvasMask != 0 || !ctx->canvasMaskRow) {}
+
+    uint32_t M(int32_t i) const { return layerMask ? layerMask[i] : 255u; }
+    uint32_t C(int32_t i) const { return canvasMask ? canvasMask[i] : 255u; }
+    uint32_t Lut(uint32_t p) const { return T.lut[p]; }
+    uint32_t Ratio(uint32_t a, uint32_t n) const { return T.ratio[a * 256 + n]; }
+};
+
+inline uint32_t GreyOfRange(const BYTE* p) { return (59u * p[1] + 30u * p[2] + 11u * p[0]) / 100u; }
+
+template <int Px>
+inline uint32_t RangeAlpha(const RowState& s, const BYTE* l, const BYTE* b, uint32_t m, uint32_t c, uint32_t v) {
+    const SBlendRangeTables* R = s.ranges;
+    if (!R) return v;
+    const BYTE* L = s.T.lut;
+    uint32_t A = 255;
+    if constexpr (Px == 3) {
+        if (!R->identityThis[0] && m) A = R->rampsThis[0][GreyOfRange(l)];
+        if (!R->identityUnder[0] && c) A = L[R->rampsUnder[0][GreyOfRange(b)] * A];
+        if (m) {
+            A = L[R->rampsThis[1][l[2]] * A];
+            A = L[A * R->rampsThis[2][l[1]]];
+            A = L[A * R->rampsThis[3][l[0]]];
+        }
+        if (c) {
+            A = L[R->rampsUnder[1][b[2]] * A];
+            A = L[A * R->rampsUnder[2][b[1]]];
+            A = L[A * R->rampsUnder[3][b[0]]];
+        }
+    } else {
+        if (m) A = L[R->rampsThis[1][l[0]] * 255];
+        if (c) A = L[R->rampsUnder[1][b[0]] * A];
+    }
+    return L[A * v];
+}
+
+inline BYTE Mix(uint32_t from, uint32_t to, uint32_t r) { return BYTE((from * (65536 - r) + to * r + 32768) >> 16); }
+
+template <int Px>
+void BlendRowNormal(const SBlendRowContext* ctx) {
+    RowState s(ctx);
+    if (s.count < 1) return;
+    if (!s.layerMask && s.opacity == 255 && !s.ranges) {
+        // Every pixel gets the full share: the canvas takes the layer, the coverage becomes full.
+        std::memcpy(s.canvas, s.layer, size_t(s.count) * Px);
+        if (!s.keep) std::memset(s.canvasMask, 255, size_t(s.count));
+        return;
+    }
+    const bool fast = Px == 3 && !s.keep && s.opacity == 255 && !s.ranges;
+    for (int32_t i = 0; i < s.count; ++i) {
+        BYTE* b = s.canvas + size_t(i) * Px;
+        const BYTE* l = s.layer + size_t(i) * Px;
+        uint32_t m = s.M(i), c = s.C(i);
+        uint32_t a = fast ? m : RangeAlpha<Px>(s, l, b, m, c, s.Lut(m * s.opacity));
+        if (!a) continue;
+        uint32_t n = c + s.Lut((255 - c) * a), r = s.Ratio(a, n);
+        for (int k = 0; k < Px; ++k) b[k] = Mix(b[k], l[k], r);
+        if (!s.keep) s.canvasMask[i] = BYTE(n);
+    }
+}
+
+template <int Px, class Op>
+void BlendRowSeparable(const SBlendRowContext* ctx) {
+    RowState s(ctx);
+    const BYTE* L = s.T.lut;
+    for (int32_t i = 0; i < s.count; ++i) {
+        BYTE* b = s.canvas + size_t(i) * Px;
+        const BYTE* l = s.layer + size_t(i) * Px;
+        uint32_t m = s.M(i), c = s.C(i);
+        uint32_t ar = RangeAlpha<Px>(s, l, b, m, c, s.opacity), ia = 255 - ar;
+        uint32_t a = L[m * ar];
+        if (!a) continue;
+        uint32_t n = c + L[(255 - c) * a];
+        if (a == 255 && c == 255) {
+            // Full share and full coverage: the mix reduces to the operator itself.
+            for (int k = 0; k < Px; ++k) b[k] = Op::Apply(L, b[k], l[k], ar, ia);
+        } else {
+            uint32_t r = s.Ratio(a, n);
+            for (int k = 0; k < Px; ++k) {
+                uint32_t X = l[k], Y = b[k];
+                if (c) {
+                    uint32_t f = Op::Apply(L, b[k], l[k], ar, ia);
+                    X = L[l[k] * (255 - c) + f * c];
+                    Y = L[f * m + b[k] * (255 - m)];
+                }
+                b[k] = BYTE((X * r + Y * (65536 - r) + 32768) >> 16);
+            }
+        }
+        if (!s.keep) s.canvasMask[i] = BYTE(n);
+    }
+}
+
+template <bool Hsl>
+inline void ToModel(const BYTE* p, SQColorFract& f) {
+    if (Hsl) RGB_to_HSL_Fract(p[2], p[1], p[0], f);
+    else RGB_to_HSY_Fract(p[2], p[1], p[0], f);
+}
+
+template <bool Hsl, class Combiner>
+void BlendRowColorModel(const SBlendRowContext* ctx) {
+    RowState s(ctx);
+    const BYTE* L = s.T.lut;
+    for (int32_t i = 0; i < s.count; ++i) {
+        BYTE* b = s.canvas + size_t(i) * 3;
+        const BYTE* l = s.layer + size_t(i) * 3;
+        uint32_t m = s.M(i), c = s.C(i);
+        uint32_t ar = RangeAlpha<3>(s, l, b, m, c, s.opacity);
+        uint32_t a = L[m * ar];
+        if (!a) continue;
+        uint32_t n = c + L[(255 - c) * a], r = s.Ratio(a, n);
+        uint32_t X[3] = {l[0], l[1], l[2]}, Y[3] = {b[0], b[1], b[2]};
+        if (c) {
+            SQColorFract base, lay;
+            ToModel<Hsl>(b, base);
+            ToModel<Hsl>(l, lay);
+            BYTE o[3];
+            Combiner::Apply(base, lay, &o[0], &o[1], &o[2]);
+            for (int k = 0; k < 3; ++k) {
+                uint32_t f = L[b[k] * (255 - ar) + o[k] * ar];
+                X[k] = L[l[k] * (255 - c) + f * c];
+                Y[k] = L[b[k] * (255 - m) + f * m];
+            }
+        }
+        for (int k = 0; k < 3; ++k) b[k] = BYTE((Y[k] * (65536 - r) + X[k] * r + 32768) >> 16);
+        if (!s.keep) s.canvasMask[i] = BYTE(n);
+    }
+}
+
+template <bool Hsl>
+inline uint32_t LumaInt(const BYTE* p) {
+    SQColorFract f;
+    ToModel<Hsl>(p, f);
+    return uint32_t(f.luma * kQFractIntScale + 0.5);
+}
+
+template <bool Hsl>
+void BlendRowLuminance(const SBlendRowContext* ctx) {
+    RowState s(ctx);
+    const BYTE* L = s.T.lut;
+    for (int32_t i = 0; i < s.count; ++i) {
+        BYTE* b = s.canvas + size_t(i) * 3;
+        const BYTE* l = s.layer + size_t(i) * 3;
+        uint32_t m = s.M(i), c = s.C(i);
+        uint32_t a = RangeAlpha<3>(s, l, b, m, c, L[m * s.opacity]);
+        if (!a) continue;
+        if (c == 0) {
+            std::memcpy(b, l, 3);
+        } else {
+            uint32_t t = L[(255 - c) * a], r = s.Ratio(t, c + t);
+            BYTE mixed[3];
+            for (int k = 0; k < 3; ++k) mixed[k] = BYTE((l[k] * r + 32768 + b[k] * (65536 - r)) >> 16);
+            uint32_t yb = LumaInt<Hsl>(b), yl = LumaInt<Hsl>(l);
+            SQColorFract mf;
+            ToModel<Hsl>(mixed, mf);
+            uint32_t t2 = L[(255 - a) * c];
+            uint64_t y = (uint64_t(t2) * yb + uint64_t(a) * yl) / (t2 + a);
+            mf.luma = double(y) / kQFractIntScale;
+            if (Hsl) HSL_Fract_to_RGB(mf, b[2], b[1], b[0]);
+            else HSY_Fract_to_RGB(mf, b[2], b[1], b[0]);
+        }
+        if (!s.keep) s.canvasMask[i] = BYTE(c + L[(255 - c) * a]);
+    }
+}
+
+template <int Px>
+void BlendRowDissolve(const SBlendRowContext* ctx) {
+    RowState s(ctx);
+    const BYTE* L = s.T.lut;
+    const BYTE* thresholds = s.T.dissolve + size_t(((ctx->layerY % 128) + 128) % 128) * 128;
+    int64_t x = ctx->layerX;
+    for (int32_t i = 0; i < s.count; ++i, x += ctx->xStep) {
+        BYTE* b = s.canvas + size_t(i) * Px;
+        const BYTE* l = s.layer + size_t(i) * Px;
+        uint32_t m = s.M(i), c = s.C(i);
+        uint32_t a = RangeAlpha<Px>(s, l, b, m, c, L[m * s.opacity]);
+        if (a == 0 || a < thresholds[((x % 128) + 128) % 128]) continue;
+        std::memcpy(b, l, Px);
+        if (!s.keep) s.canvasMask[i] = 255;
+    }
+}
+
+template <int Px, class Op>
+void BlendRowInPlace(const SBlendRowContext* ctx) {
+    RowState s(ctx);
+    const BYTE* L = s.T.lut;
+    for (int32_t i = 0; i < s.count; ++i) {
+        BYTE* b = s.canvas + size_t(i) * Px;
+        const BYTE* l = s.layer + size_t(i) * Px;
+        uint32_t m = s.M(i), c = s.C(i);
+        uint32_t ar = RangeAlpha<Px>(s, l, b, m, c, s.opacity);
+        uint32_t a = L[m * ar];
+        if (!a) continue;
+        uint32_t n = c + L[(255 - c) * a], x = c * 255 / n;
+        for (int k = 0; k < Px; ++k) b[k] = Op::Apply(s.T, b[k], l[k], x, a, n, c);
+        if (!s.keep) s.canvasMask[i] = BYTE(n);
+    }
+}
+
+struct ModeRows {
+    BlendRowFunction row3;
+    BlendRowFunction row1;
+    const void* pixelOp;
+};
+
+template <class Op>
+BYTE ValueOp(BYTE b, BYTE l, BYTE ar, BYTE ia) {
+    return Op::Apply(SBlendTables::Get().lut, b, l, ar, ia);
+}
+template <class Op>
+void InPlaceOp(BYTE* b, const BYTE* l, uint32_t x, uint32_t a, uint32_t n, uint32_t c) {
+    *b = Op::Apply(SBlendTables::Get(), *b, *l, x, a, n, c);
+}
+
+using namespace blendop;
+template <class Op>
+constexpr ModeRows Separable() {
+    return {BlendRowSeparable<3, Op>, BlendRowSeparable<1, Op>, reinterpret_cast<const void*>(&ValueOp<Op>)};
+}
+template <class Op>
+constexpr ModeRows InPlace() {
+    return {BlendRowInPlace<3, Op>, BlendRowInPlace<1, Op>, reinterpret_cast<const void*>(&InPlaceOp<Op>)};
+}
+template <bool Hsl, class Combiner>
+constexpr ModeRows ColorModel() {
+    return {BlendRowColorModel<Hsl, Combiner>, nullptr, reinterpret_cast<const void*>(&Combiner::Apply)};
+}
+
+const ModeRows kModeRows[kBlendModeCount] = {
+    {BlendRowNormal<3>, BlendRowNormal<1>, nullptr},  // 0 Normal
+    Separable<Darken>(),                             // 1
+    Separable<Lighten>(),                            // 2
+    ColorModel<false, HueHSY>(),                     // 3
+    ColorModel<false, SaturationHSY>(),              // 4
+    ColorModel<false, ColorHSY>(),                   // 5
+    {BlendRowLuminance<false>, nullptr, nullptr},    // 6 Luminance
+    Separable<Multiply>(),                           // 7
+    Separable<Screen>(),                             // 8
+    {BlendRowDissolve<3>, BlendRowDissolve<1>, nullptr},  // 9 Dissolve
+    Separable<Overlay>(),                            // 10
+    Separable<HardLight>(),                          // 11
+    InPlace<SoftLight>(),                            // 12
+    Separable<Difference>(),                         // 13
+    InPlace<Dodge>(),                                // 14
+    InPlace<Burn>(),                                 // 15
+    Separable<Exclusion>(),                          // 16
+    ColorModel<true, HueHSL>(),                      // 17
+    ColorModel<true, SaturationHSL>(),               // 18
+    ColorModel<true, ColorHSL>(),                    // 19
+    {BlendRowLuminance<true>, nullptr, nullptr},     // 20 LuminanceHSL
+};
+
+}  // namespace
+
+BlendRowFunction SelectBlendRowFunction(EBlendMode mode, int bytesPerPixel) {
+    if (unsigned(mode) >= unsigned(kBlendModeCount)) return nullptr;
+    return bytesPerPixel == 3 ? kModeRows[mode].row3 : bytesPerPixel == 1 ? kModeRows[mode].row1 : nullptr;
+}
+
+const void* BlendPixelOpForMode(EBlendMode mode) {
+    return unsigned(mode) < unsigned(kBlendModeCount) ? kModeRows[mode].pixelOp : nullptr;
+}
+
+void SetupBlendRowContext(SBlendRowContext* context, BYTE* canvasRow, BYTE* canvasMaskRow, const BYTE* layerRow,
+                          const BYTE* layerMaskRow, int32_t pixelCount, int32_t opacity,
+                          const SBlendRangeTables* tables, int32_t layerX, int32_t layerY, BYTE keepCanvasMask,
+                          EBlendMode mode, const SAdjustLayerParams* adjustment, int16_t xStep) {
+    context->size = sizeof(SBlendRowContext);
+    context->canvasRow = canvasRow;
+    context->canvasMaskRow = canvasMaskRow;
+    context->layerRow = layerRow;
+    context->layerMaskRow = layerMaskRow;
+    context->pixelCount = pixelCount;
+    context->opacity = opacity;
+    context->tables = tables;
+    context->layerX = layerX;
+    context->layerY = layerY;
+    context->keepCanvasMask = keepCanvasMask;
+    context->xStep = xStep;
+    context->adjustment = adjustment;
+    if (!adjustment) context->pixelOp = BlendPixelOpForMode(mode);
+}
+
+namespace {
+BYTE RangeAlphaNamed(int px, const BYTE* lp, const BYTE* bp, const BYTE* m, const BYTE* c,
+                     const SBlendRangeTables* tables, BYTE value) {
+    SBlendRowContext ctx{};
+    ctx.tables = tables;
+    ctx.canvasMaskRow = const_cast<BYTE*>(c);
+    RowState s(&ctx);
+    uint32_t mv = m ? *m : 255, cv = c ? *c : 255;
+    return BYTE(px == 3 ? RangeAlpha<3>(s, lp, bp, mv, cv, value) : RangeAlpha<1>(s, lp, bp, mv, cv, value));
+}
+}  // namespace
+
+BYTE BlendRangeAlphaRGB(const BYTE* lp, const BYTE* bp, const BYTE* m, const BYTE* c, const SBlendRangeTables* t,
+                        BYTE value) {
+    return RangeAlphaNamed(3, lp, bp, m, c, t, value);
+}
+BYTE BlendRangeAlphaGrey(const BYTE* lp, const BYTE* bp, const BYTE* m, const BYTE* c, const SBlendRangeTables* t,
+                         BYTE value) {
+    return RangeAlphaNamed(1, lp, bp, m, c, t, value);
+}
+BYTE BlendRangeAlphaNone(const BYTE*, const BYTE*, const BYTE*, const BYTE*, const SBlendRangeTables*, BYTE value) {
+    return value;
+}
+
+BYTE BlendDarken(BYTE b, BYTE l, BYTE ar, BYTE ia) { return ValueOp<Darken>(b, l, ar, ia); }
+BYTE BlendLighten(BYTE b, BYTE l, BYTE ar, BYTE ia) { return ValueOp<Lighten>(b, l, ar, ia); }
+BYTE BlendMultiply(BYTE b, BYTE l, BYTE ar, BYTE ia) { return ValueOp<Multiply>(b, l, ar, ia); }
+BYTE BlendScreen(BYTE b, BYTE l, BYTE ar, BYTE ia) { return ValueOp<Screen>(b, l, ar, ia); }
+BYTE BlendOverlay(BYTE b, BYTE l, BYTE ar, BYTE ia) { return ValueOp<Overlay>(b, l, ar, ia); }
+BYTE BlendHardLight(BYTE b, BYTE l, BYTE ar, BYTE ia) { return ValueOp<HardLight>(b, l, ar, ia); }
+BYTE BlendDifference(BYTE b, BYTE l, BYTE ar, BYTE ia) { return ValueOp<Difference>(b, l, ar, ia); }
+BYTE BlendExclusion(BYTE b, BYTE l, BYTE ar, BYTE ia) { return ValueOp<Exclusion>(b, l, ar, ia); }
+void BlendSoftLight(BYTE* b, const BYTE* l, uint32_t x, uint32_t a, uint32_t n, uint32_t c) { InPlaceOp<SoftLight>(b, l, x, a, n, c); }
+void BlendDodge(BYTE* b, const BYTE* l, uint32_t x, uint32_t a, uint32_t n, uint32_t c) { InPlaceOp<Dodge>(b, l, x, a, n, c); }
+void BlendBurn(BYTE* b, const BYTE* l, uint32_t x, uint32_t a, uint32_t n, uint32_t c) { InPlaceOp<Burn>(b, l, x, a, n, c); }
+void CombineHueHSY(const SQColorFract& b, const SQColorFract& l, BYTE* B, BYTE* G, BYTE* R) { HueHSY::Apply(b, l, B, G, R); }
+void CombineSaturationHSY(const SQColorFract& b, const SQColorFract& l, BYTE* B, BYTE* G, BYTE* R) { SaturationHSY::Apply(b, l, B, G, R); }
+void CombineColorHSY(const SQColorFract& b, const SQColorFract& l, BYTE* B, BYTE* G, BYTE* R) { ColorHSY::Apply(b, l, B, G, R); }
+void CombineHueHSL(const SQColorFract& b, const SQColorFract& l, BYTE* B, BYTE* G, BYTE* R) { HueHSL::Apply(b, l, B, G, R); }
+void CombineSaturationHSL(const SQColorFract& b, const SQColorFract& l, BYTE* B, BYTE* G, BYTE* R) { SaturationHSL::Apply(b, l, B, G, R); }
+void CombineColorHSL(const SQColorFract& b, const SQColorFract& l, BYTE* B, BYTE* G, BYTE* R) { ColorHSL::Apply(b, l, B, G, R); }

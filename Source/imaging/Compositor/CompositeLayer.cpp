@@ -1,0 +1,170 @@
+// Layer compositor: lays one layer onto a canvas with its opacity, blend
+// mode, layer mask, blend ranges and the canvas coverage. Indexed canvases
+// of 1, 4 and 8 bits take the layer's pixels by copy; 8-bit grey and 24-bit
+// canvases blend a row at a time through the mode's row function. Every
+// layout is checked before a pixel is read, and the area is clipped to the
+// canvas, the layer and the mask in 64-bit arithmetic.
+#include "Compositor.h"
+#include <algorithm>
+#include <cstring>
+#include "BlendRows.h"
+#include "QPixelAccess.h"
+
+namespace {
+
+// Where the area lies: canvas columns [x0, x1) and rows [y0, y1), and the
+// offsets from canvas to layer and to mask coordinates.
+struct Placement {
+    int64_t x0, x1, y0, y1;
+    int64_t layerDx, layerDy;  // layer x = canvas x - layerDx
+    int64_t maskDx, maskDy;
+};
+
+bool IsAttachedImage(const CRowIterator* img) { return img && img->IsAttached(); }
+
+bool SamePhase(int64_t a, int64_t b, int pixelsPerByte) { return a % pixelsPerByte == b % pixelsPerByte; }
+
+// Copies count indexed pixels; whole bytes only where both rows share the
+// bit or nibble phase, and never a pixel outside the area.
+void CopyIndexedRun(BYTE* dst, int64_t dx, const BYTE* src, int64_t sx, int64_t count, int bits) {
+    const int perByte = 8 / bits;
+    int64_t i = 0;
+    if (bits == 8) {
+        std::memcpy(dst + dx, src + sx, size_t(count));
+        return;
+    }
+    if (SamePhase(dx, sx, perByte)) {
+        for (; i < count && (dx + i) % perByte != 0; ++i)
+            QPutIndex(dst, LONG(dx + i), bits, QGetIndex(src, LONG(sx + i), bits));
+        int64_t whole = (count - i) / perByte;
+        if (whole > 0) {
+            std::memcpy(dst + (dx + i) / perByte, src + (sx + i) / perByte, size_t(whole));
+            i += whole * perByte;
+        }
+    }
+    for (; i < count; ++i) QPutIndex(dst, LONG(dx + i), bits, QGetIndex(src, LONG(sx + i), bits));
+}
+
+void CopyIndexedRow(int bits, BYTE* canvasRow, BYTE* canvasMaskRow, const BYTE* layerRow, const BYTE* maskRow,
+                    const Placement& p, int64_t count) {
+    const int64_t cx = p.x0, lx = p.x0 - p.layerDx;
+    if (!maskRow) {
+        CopyIndexedRun(canvasRow, cx, layerRow, lx, count, bits);
+        return;
+    }
+    const int64_t mx = p.x0 - p.maskDx;
+    for (int64_t i = 0; i < count; ++i) {
+        BYTE m = maskRow[mx + i];
+        // A 1-bit canvas takes every pixel of the area; the others only where the mask covers.
+        if (bits != 1 && m == 0) continue;
+        QPutIndex(canvasRow, LONG(cx + i), bits, QGetIndex(layerRow, LONG(lx + i), bits));
+        if (canvasMaskRow) canvasMaskRow[cx + i] = m;
+    }
+}
+
+}  // namespace
+
+CErrorAutoThrow CompositeLayer(CRowIterator& canvas, CRowIterator* canvasMask, CRowIterator& layer,
+                               CRowIterator* layerMask, int opacity, EBlendMode mode, const RECT* layerRect,
+                               int keepCanvasMask, const SBlendRangeTables* tables, const SColorSpecRGB* colorSpec,
+                               int, const SAdjustLayerParams* adjustment) {
+    try {
+        if (!canvas.IsAttached()) return QERR::InvalidArgument;
+        if (adjustment) return QERR::NotSupported;  // adjustment layers are not composited yet
+        if (!layer.IsAttached() || !layerRect) return QERR::InvalidArgument;
+        opacity = std::clamp(opacity, 0, 255);
+
+        const bool hasCanvasMask = IsAttachedImage(canvasMask);
+        const bool hasLayerMask = IsAttachedImage(layerMask);
+        const int64_t cw = canvas.GetWidth(), ch = canvas.GetHeight();
+        if (hasCanvasMask && (canvasMask->GetBPP() != 8 || canvasMask->GetWidth() != cw || canvasMask->GetHeight() != ch))
+            return QERR::InvalidArgument;
+        if (hasLayerMask && layerMask->GetBPP() != 8) return QERR::InvalidArgument;
+
+        const bool grey = IsDIBGreyScaled(canvas);
+        const int depthCode = canvas.GetBPP() + (grey ? 1 : 0);
+        const bool copyPath = depthCode == 1 || depthCode == 4 || depthCode == 8;
+        const bool blendPath = depthCode == 9 || depthCode == 24;
+
+        CRowIteratorBands greyLayer;
+        CRowIterator* source = &layer;
+        if (grey && layer.GetBPP() != 8) {
+            CErrorAutoThrow rc = GreyScaleDIB(nullptr, layer, greyLayer, colorSpec);
+            if (rc.IsError()) return rc;
+            source = &greyLayer;
+        }
+
+        // The area and how layer and mask are addressed.
+        const int64_t lw = source->GetWidth(), lh = source->GetHeight();
+        const int64_t mw = hasLayerMask ? layerMask->GetWidth() : cw, mh = hasLayerMask ? layerMask->GetHeight() : ch;
+        const int64_t left = layerRect->left, top = layerRect->top;
+        int64_t areaW, areaH;
+        bool layerAtCanvas = false;
+        if ((lw == mw && lh == mh) || !hasLayerMask) {
+            areaW = lw; areaH = lh;
+        } else if (lw == cw && lh == ch) {
+            areaW = mw; areaH = mh;
+            layerAtCanvas = true;
+        } else {
+            return QERR::InvalidArgument;
+        }
+
+        if (!copyPath && !blendPath) return QERR::Success;
+        if (source->GetBPP() != canvas.GetBPP()) return QERR::Success;  // no conversion is added
+        const int bytesPerPixel = canvas.GetBPP() / 8;
+        BlendRowFunction rowFunction = blendPath ? SelectBlendRowFunction(mode, bytesPerPixel) : nullptr;
+        if (blendPath && !rowFunction) return QERR::Success;
+
+        Placement p;
+        p.x0 = std::max<int64_t>(left, 0);
+        p.y0 = std::max<int64_t>(top, 0);
+        p.x1 = std::min<int64_t>(left + areaW, cw);
+        p.y1 = std::min<int64_t>(top + areaH, ch);
+        p.layerDx = layerAtCanvas ? 0 : left;
+        p.layerDy = layerAtCanvas ? 0 : top;
+        p.maskDx = left;
+        p.maskDy = top;
+        // Keep the area inside the layer too (it is, by construction; this guards every read).
+        p.x0 = std::max(p.x0, p.layerDx);
+        p.y0 = std::max(p.y0, p.layerDy);
+        p.x1 = std::min(p.x1, p.layerDx + lw);
+        p.y1 = std::min(p.y1, p.layerDy + lh);
+        const int64_t count = p.x1 - p.x0;
+        if (count <= 0 || p.y1 <= p.y0) return QERR::Success;
+
+        const BYTE keep = BYTE(keepCanvasMask != 0);
+        for (int64_t y = p.y0; y < p.y1; ++y) {
+            const LONG cy = LONG(y), ly = LONG(y - p.layerDy), my = LONG(y - p.maskDy);
+            BYTE* canvasRow = nullptr;
+            BYTE* canvasMaskRow = nullptr;
+            const BYTE* layerRow = nullptr;
+            const BYTE* maskRow = nullptr;
+            CErrorAutoThrow rc = canvas.GetRow(canvasRow, cy);
+            if (rc.IsError()) return rc;
+            CErrorAutoThrow rl = source->GetRow(layerRow, ly);
+            if (rl.IsError()) { canvas.ReleaseRow(cy); return rl; }
+            if (hasCanvasMask) canvasMask->GetRow(canvasMaskRow, cy).Take();
+            if (hasLayerMask) layerMask->GetRow(maskRow, my).Take();
+
+            if (copyPath) {
+                CopyIndexedRow(depthCode, canvasRow, canvasMaskRow, layerRow, maskRow, p, count);
+            } else {
+                const int64_t lx = p.x0 - p.layerDx, mx = p.x0 - p.maskDx;
+                SBlendRowContext ctx{};
+                SetupBlendRowContext(&ctx, canvasRow + p.x0 * bytesPerPixel, canvasMaskRow ? canvasMaskRow + p.x0 : nullptr,
+                                     layerRow + lx * bytesPerPixel, maskRow ? maskRow + mx : nullptr, int32_t(count),
+                                     opacity, tables, int32_t(lx), int32_t(ly), keep, mode, nullptr, 1);
+                rowFunction(&ctx);
+            }
+            if (hasLayerMask) layerMask->ReleaseRow(my);
+            if (hasCanvasMask) canvasMask->ReleaseRow(cy);
+            source->ReleaseRow(ly);
+            canvas.ReleaseRow(cy);
+        }
+        return QERR::Success;
+    } catch (const CQException& e) {
+        return e.GetErrorCode();
+    } catch (const std::bad_alloc&) {
+        return QERR::OutOfMemory;
+    }
+}

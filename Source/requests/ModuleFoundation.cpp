@@ -1,1 +1,0 @@
-// Module start-up lands here.

@@ -1,0 +1,76 @@
+// Grey detection and conversion, palette search, pixel reading.
+#include "QImageServices.h"
+#include "QNearestColor.h"
+#include "QPixelAccess.h"
+
+bool IsDIBGreyScaled(const CRowIterator& image) noexcept {
+    if (!image.IsAttached()) return false;
+    CQPixelFormat pf(image.GetPixelFormat());
+    if (pf.IsGreyscale()) return true;
+    if (image.GetPixelFormat() != eQPF_8BitIndexed || image.GetPaletteCount() != 256) return false;
+    const RGBQUAD* p = image.GetPalette();
+    for (int i = 0; i < 256; ++i)
+        if (p[i].rgbRed != i || p[i].rgbGreen != i || p[i].rgbBlue != i) return false;
+    return true;
+}
+
+void QReadBGR(const CRowIterator& image, const BYTE* row, LONG x, BYTE& blue, BYTE& green, BYTE& red) noexcept {
+    EQPixelFormat f = image.GetPixelFormat();
+    CQPixelFormat pf(f);
+    if (pf.IsIndexedColor()) {
+        int bits = f == eQPF_8BitIndexedAlpha ? 16 : pf.GetBitsPerPixel();
+        int index = bits == 16 ? row[2 * x] : QGetIndex(row, x, bits);
+        if (index < image.GetPaletteCount()) {
+            const RGBQUAD& e = image.GetPalette()[index];
+            blue = e.rgbBlue; green = e.rgbGreen; red = e.rgbRed;
+        } else {
+            blue = green = red = 0;
+        }
+        return;
+    }
+    int bytes = pf.GetBitsPerPixel() / 8;
+    const BYTE* p = row + size_t(x) * bytes;
+    switch (f) {
+    case eQPF_8BitGrey: case eQPF_8BitGreyAlpha: blue = green = red = p[0]; break;
+    case eQPF_16BitGrey: case eQPF_16BitGreyAlpha: blue = green = red = p[1]; break;
+    case eQPF_48BitRGB: case eQPF_64BitRGBA: blue = p[1]; green = p[3]; red = p[5]; break;
+    default: blue = p[0]; green = p[1]; red = p[2]; break;
+    }
+}
+
+CErrorAutoThrow GreyScaleDIB(CStatusControl* status, const CRowIterator& input, CRowIterator& output,
+                             const SColorSpecRGB*) {
+    if (!input.IsAttached() || &input == &output) return QERR::InvalidArgument;
+    CRowIteratorBands grey;
+    CErrorAutoThrow rc = grey.Create(input.GetWidth(), input.GetHeight(), eQPF_8BitGrey);
+    if (rc.IsError()) return rc;
+    if (status) status->SetProgressRange(input.GetHeight());
+    for (LONG y = 0; y < input.GetHeight(); ++y) {
+        const BYTE* src = nullptr;
+        BYTE* dst = nullptr;
+        CErrorAutoThrow rs = input.GetRow(src, y);
+        if (rs.IsError()) return rs;
+        grey.GetRow(dst, y).Take();
+        for (LONG x = 0; x < input.GetWidth(); ++x) {
+            BYTE b, g, r;
+            QReadBGR(input, src, x, b, g, r);
+            dst[x] = QGreyOf(r, g, b);
+        }
+        input.ReleaseRow(y);
+        if (status && status->SetProgress(y + 1)) return QERR::Cancelled;
+    }
+    output = grey;
+    return QERR::Success;
+}
+
+int LocateColorInPal(const CRowIterator& image, BYTE red, BYTE green, BYTE blue, bool exactOnly) noexcept {
+    const RGBQUAD* p = image.GetPalette();
+    int n = image.GetPaletteCount();
+    if (!p || n < 1) return -1;
+    if (exactOnly) {
+        for (int i = 0; i < n; ++i)
+            if (p[i].rgbRed == red && p[i].rgbGreen == green && p[i].rgbBlue == blue) return i;
+        return -1;
+    }
+    return LocateNearestColor(red, green, blue, reinterpret_cast<const BYTE*>(p), n, 4, nullptr);
+}

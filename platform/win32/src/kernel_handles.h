@@ -1,0 +1,30 @@
+// Kernel objects behind HANDLE values: a handle is a reference to one
+// object; closing drops the reference.
+#pragma once
+#include <atomic>
+#include "windows.h"
+
+namespace nexa::kernel {
+
+class Object {
+public:
+    virtual ~Object() = default;
+    void Retain() { m_refs.fetch_add(1, std::memory_order_relaxed); }
+    void Drop() {
+        if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
+    // Waitable objects override; others fail a wait.
+    virtual DWORD Wait(DWORD milliseconds) { return WAIT_FAILED; }
+
+protected:
+    // Objects that unhook themselves from a name table need the lock held
+    // while the last handle closes; see events.cpp.
+    std::atomic<int> m_refs{1};
+};
+
+// Hands out a handle for `object` (which has one reference for it).
+HANDLE MakeHandle(Object* object);
+// The live object behind a handle, or null.
+Object* FromHandle(HANDLE handle);
+
+}  // namespace nexa::kernel
