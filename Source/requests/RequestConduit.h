@@ -1,0 +1,44 @@
+// The conduit callbacks the dispatcher asks of a request's conduit. Each is
+// called only when the conduit offers it; a missing error callback answers 101.
+#pragma once
+#include <cstdint>
+#include "NexaErrorCodes.h"
+#include "SConduit.h"
+
+struct SEncodeParms;
+
+namespace requestconduit {
+
+inline bool WantsImage(SConduit* conduit) {
+    auto callback = conduit->Callback<CONDUIT_CB_WantsImage>();
+    return callback && callback(conduit->Handle());
+}
+inline bool HasThumbnailTarget(SConduit* conduit) {
+    auto callback = conduit->Callback<CONDUIT_CB_HasThumbnailTarget>();
+    return callback && callback(conduit->Handle());
+}
+inline bool WantsVectorImport(SConduit* conduit) {
+    auto callback = conduit->Callback<CONDUIT_CB_WantsVectorImport>();
+    return callback && callback(conduit->Handle());
+}
+// Pixels are wanted when the conduit wants an image or has a thumbnail target.
+inline bool PixelsWanted(SConduit* conduit) { return WantsImage(conduit) || HasThumbnailTarget(conduit); }
+
+inline CErrorAutoThrow GetEncodeParms(SConduit* conduit, SEncodeParms* parms) {
+    auto callback = conduit->Callback<CONDUIT_CB_GetEncodeParms>();
+    return callback ? callback(conduit->Handle(), parms) : CErrorAutoThrow(QERR::InvalidArgument);
+}
+inline CErrorAutoThrow SetEncodeParms(SConduit* conduit, const SEncodeParms* parms) {
+    auto callback = conduit->Callback<CONDUIT_CB_SetEncodeParms>();
+    return callback ? callback(conduit->Handle(), parms) : CErrorAutoThrow(QERR::InvalidArgument);
+}
+inline CErrorAutoThrow GetFileFormat(SConduit* conduit, uint32_t* format) {
+    auto callback = conduit->Callback<CONDUIT_CB_GetFileFormat>();
+    return callback ? callback(conduit->Handle(), format) : CErrorAutoThrow(QERR::InvalidArgument);
+}
+inline CErrorAutoThrow SetFileFormat(SConduit* conduit, uint32_t format) {
+    auto callback = conduit->Callback<CONDUIT_CB_SetFileFormat>();
+    return callback ? callback(conduit->Handle(), format) : CErrorAutoThrow(QERR::InvalidArgument);
+}
+
+}  // namespace requestconduit

@@ -1,0 +1,126 @@
+// A file object over a movable memory block of the memory library.
+#include <algorithm>
+#include <cstring>
+#include "NexaMemory.h"
+#include "QFile.h"
+
+namespace {
+constexpr ULONGLONG kMaxMemoryFile = 0x7FFFFFFFull;
+}
+
+CQFileMemory::CQFileMemory() = default;
+
+CQFileMemory::~CQFileMemory() {
+    Unmap();
+    if (m_block) m_block->Release();
+}
+
+void CQFileMemory::Unmap() {
+    if (m_mapped && m_block) _QMM_GlobalUnlock(m_block, __FILE__, __LINE__);
+    m_mapped = nullptr;
+}
+
+IBinAccessor* CQFileMemory::GetBlock() const { return m_block; }
+
+CErrorAutoThrow CQFileMemory::SetMemoryMode(UINT mode, IBinAccessor* block) {
+    if (IsOpen()) return QERR::InvalidArgument;
+    if (mode == memoryBlock) {
+        if (!block || block->IsFreed()) return QERR::InvalidArgument;
+        block->AddRef();
+        if (m_block) m_block->Release();
+        m_block = block;
+        m_size = _QMM_GlobalSize(block);
+    } else if (mode == memoryNone) {
+        if (m_block) m_block->Release();
+        m_block = nullptr;
+        m_size = 0;
+    } else {
+        return QERR::InvalidArgument;
+    }
+    m_position = 0;
+    return QERR::Success;
+}
+
+CErrorAutoThrow CQFileMemory::Open(UINT mode) {
+    if (IsOpen() || (mode != modeRead && mode != modeWrite && mode != modeReadWrite)) return QERR::InvalidArgument;
+    if (m_block) {
+        m_mapped = static_cast<BYTE*>(_QMM_GlobalLock(m_block, __FILE__, __LINE__));
+        if (!m_mapped) return mode == modeRead ? QERR::OpenFailed : QERR::SaveFailed;
+    }
+    if (mode == modeWrite) m_size = 0;
+    m_position = 0;
+    m_mode = mode;
+    return QERR::Success;
+}
+
+CErrorAutoThrow CQFileMemory::Close() {
+    Unmap();
+    m_mode = 0;
+    m_position = 0;
+    return QERR::Success;
+}
+
+CErrorAutoThrow CQFileMemory::Truncate() {
+    if (IsOpen()) {
+        m_size = 0;
+        m_position = 0;
+        return QERR::Success;
+    }
+    return SetMemoryMode(memoryNone, nullptr);
+}
+
+CErrorAutoThrow CQFileMemory::Reserve(ULONGLONG bytes) {
+    const ULONGLONG capacity = m_block ? _QMM_GlobalSize(m_block) : 0;
+    if (bytes <= capacity) return QERR::Success;
+    if (bytes > kMaxMemoryFile) return QERR::OutOfMemory;
+    const ULONGLONG grown = std::min(kMaxMemoryFile, std::max(bytes, capacity * 2 + 4096));
+    QMMBlock fresh = _QMM_GlobalAlloc(QMM_GHND, SIZE_T(grown), __FILE__, __LINE__);
+    if (!fresh) return QERR::OutOfMemory;
+    BYTE* target = static_cast<BYTE*>(_QMM_GlobalLock(fresh, __FILE__, __LINE__));
+    if (!target) return QERR::OutOfMemory;
+    if (m_mapped && m_size) std::memcpy(target, m_mapped, size_t(m_size));
+    Unmap();
+    if (m_block) m_block->Release();
+    m_block = fresh.Detach();
+    m_mapped = target;
+    return QERR::Success;
+}
+
+CErrorAutoThrow CQFileMemory::Read(void* buffer, DWORD count, DWORD* done) {
+    if (done) *done = 0;
+    if (!IsOpen() || m_mode == modeWrite || (!buffer && count)) return QERR::InvalidArgument;
+    const ULONGLONG left = m_position < m_size ? m_size - m_position : 0;
+    const DWORD take = DWORD(std::min<ULONGLONG>(left, count));
+    if (take) std::memcpy(buffer, m_mapped + m_position, take);
+    m_position += take;
+    if (done) *done = take;
+    return QERR::Success;
+}
+
+CErrorAutoThrow CQFileMemory::Write(const void* buffer, DWORD count, DWORD* done) {
+    if (done) *done = 0;
+    if (!IsOpen() || m_mode == modeRead || (!buffer && count)) return QERR::InvalidArgument;
+    if (!count) return QERR::Success;
+    if (CErrorAutoThrow grown = Reserve(m_position + count); grown.IsError()) return grown;
+    // A write past the end leaves zero bytes in the gap.
+    if (m_position > m_size) std::memset(m_mapped + m_size, 0, size_t(m_position - m_size));
+    std::memcpy(m_mapped + m_position, buffer, count);
+    m_position += count;
+    m_size = std::max(m_size, m_position);
+    if (done) *done = count;
+    return QERR::Success;
+}
+
+CErrorAutoThrow CQFileMemory::Seek(LONGLONG offset, UINT origin, ULONGLONG* position) {
+    if (!IsOpen()) return QERR::InvalidArgument;
+    const LONGLONG base = origin == begin ? 0 : origin == current ? LONGLONG(m_position) : origin == end ? LONGLONG(m_size) : -1;
+    if (base < 0 || base + offset < 0) return QERR::InvalidArgument;
+    m_position = ULONGLONG(base + offset);
+    if (position) *position = m_position;
+    return QERR::Success;
+}
+
+CErrorAutoThrow CQFileMemory::GetSize(ULONGLONG& size) {
+    size = m_size;
+    return QERR::Success;
+}
