@@ -9,13 +9,7 @@
 
 class CWnd;
 
-class CObject {
-public:
-    virtual ~CObject() = default;
-
-protected:
-    CObject() = default;
-};
+#include "afxcmd.h"
 
 // MFC raises exceptions as heap pointers; the catcher calls Delete.
 class CException : public CObject {
@@ -52,7 +46,6 @@ public:
     CString m_strFileName;
 };
 
-class CCmdTarget : public CObject {};
 
 class CWinThread : public CCmdTarget {
 public:

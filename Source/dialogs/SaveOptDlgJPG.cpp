@@ -1,0 +1,102 @@
+// The JPG save-option dialog: quality slider, encoding and subsampling
+// combos filled from the file-formats library, EXIF and profile checks, and
+// the extra button when the caller allows it.
+#include "DialogIds.h"
+#include "SaveOptionDialogs.h"
+#include "SaveOptionRunners.h"
+#include "ColorSpec.h"
+
+using namespace encfield;
+using namespace dlgid;
+
+namespace {
+constexpr Pair kVariantIn[] = {{70, 0}, {71, 1}, {72, 2}}, kVariantOut[] = {{0, 70}, {2, 72}};
+constexpr Mapping kVariantMap{kVariant, Map(kVariantIn, 0), Map(kVariantOut, 71)};
+constexpr Mapping kQualityMap{kCompressionFactor, Copy(), Copy()};
+constexpr Mapping kExifMap{kExif, Map(kZeroIsZero, 1), Map(kZeroIsZero, 1)};
+constexpr Mapping kSubsamplingMap{kChromaSubSampling, Copy(), Copy()};
+constexpr Mapping kEmbedMap{kEmbedProfile, Copy(), Copy()};
+
+constexpr UINT kEncodingStrings[] = {85, 86, 87};
+constexpr UINT kFirstSubsamplingString = 73, kSubsamplingCount = 12;
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CSaveOptDlgJPG, CSaveOptDlg)
+    ON_CBN_SELCHANGE(kJPGSubsampling, OnSubsamplingChange)
+    ON_CBN_SELCHANGE(kJPGEncoding, OnEncodingChange)
+    ON_BN_CLICKED(kJPGEmbedProfile, OnEmbedProfile)
+    ON_EN_CHANGE(kQualityEdit, OnQualityChange)
+    ON_EN_KILLFOCUS(kQualityEdit, OnQualityKillFocus)
+    ON_WM_HSCROLL()
+END_MESSAGE_MAP()
+
+CSaveOptDlgJPG::CSaveOptDlgJPG() : CSaveOptDlg(kJPG) {}
+
+void CSaveOptDlgJPG::LoadFields(const SEncodeParms* rec) {
+    kVariantMap.Load(rec, m_encoding);
+    kQualityMap.Load(rec, m_quality);
+    kExifMap.Load(rec, m_exif);
+    kSubsamplingMap.Load(rec, m_subsampling);
+    kEmbedMap.Load(rec, m_embedProfile);
+}
+
+void CSaveOptDlgJPG::StoreFields(SEncodeParms* rec) {
+    kVariantMap.Store(rec, m_encoding);
+    kQualityMap.Store(rec, m_quality);
+    kExifMap.Store(rec, m_exif);
+    kSubsamplingMap.Store(rec, m_subsampling);
+    kEmbedMap.Store(rec, m_embedProfile);
+}
+
+void CSaveOptDlgJPG::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, kQualityEdit, m_qualityEdit);
+    DDX_Control(pDX, kJPGSubsampling, m_subsamplingCombo);
+    DDX_Control(pDX, kJPGEncoding, m_encodingCombo);
+    DDV_MinMaxInt(pDX, m_quality, 1, 99);
+    DDX_Check(pDX, kJPGExif, m_exif);
+}
+
+BOOL CSaveOptDlgJPG::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_qualityControls.SetUp(this, kQualitySlider);
+    SetUpExtraButton();
+
+    m_encodingCombo.ResetContent();
+    for (UINT id : kEncodingStrings) m_encodingCombo.AddString(LoadFormatLibraryString(id));
+    m_encodingCombo.SetCurSel(m_encoding);
+    if (CWnd* exif = GetDlgItem(kJPGExif)) exif->EnableWindow(m_encoding == 0);
+
+    m_subsamplingCombo.ResetContent();
+    for (UINT i = 0; i < kSubsamplingCount; ++i) m_subsamplingCombo.AddString(LoadFormatLibraryString(kFirstSubsamplingString + i));
+    m_subsamplingCombo.SetCurSel(m_subsampling);
+
+    CheckDlgButton(kJPGEmbedProfile, m_embedProfile ? BST_CHECKED : BST_UNCHECKED);
+    CColorManager* colors = CColorManager::Instance();
+    SetDlgItemText(kJPGProfileName, ProfileDisplayName(colors ? colors->GetColorWorkingSpace() : CString()));
+    ApplyEncoding();
+    m_embedProfile = IsDlgButtonChecked(kJPGEmbedProfile) == BST_CHECKED ? 1 : 0;
+    return TRUE;
+}
+
+void CSaveOptDlgJPG::ApplyEncoding() {
+    bool lossy = m_encoding != 2;
+    m_qualityControls.Enable(lossy);
+    m_subsamplingCombo.EnableWindow(lossy);
+}
+
+void CSaveOptDlgJPG::OnSubsamplingChange() {
+    int sel = m_subsamplingCombo.GetCurSel();
+    m_subsampling = sel < 0 ? 0 : sel;
+}
+
+void CSaveOptDlgJPG::OnEncodingChange() {
+    int sel = m_encodingCombo.GetCurSel();
+    m_encoding = sel < 0 ? 0 : sel;
+    if (CWnd* exif = GetDlgItem(kJPGExif)) exif->EnableWindow(m_encoding == 0);
+    ApplyEncoding();
+}
+
+void CSaveOptDlgJPG::OnEmbedProfile() { m_embedProfile = IsDlgButtonChecked(kJPGEmbedProfile) == BST_CHECKED ? 1 : 0; }
+
+CErrorAutoThrow GetSaveOptionsJPG(SEncodeParms* p, bool allow) { return RunSaveOptions<CSaveOptDlgJPG>(p, allow); }

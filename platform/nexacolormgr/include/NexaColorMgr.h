@@ -1,0 +1,3 @@
+// The colour-management library's umbrella header.
+#pragma once
+#include "ColorSpec.h"
