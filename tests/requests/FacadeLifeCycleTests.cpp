@@ -219,7 +219,8 @@ TEST_F(FacadeTest, RawParametersShareThePlacement) {
     EXPECT_EQ(scale, 0.0);
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b, 0);
-    EXPECT_EQ(std::memcmp(&rect, &SQRECT{}, sizeof rect), 0);
+    const SQRECT zero{};
+    EXPECT_EQ(std::memcmp(&rect, &zero, sizeof rect), 0);
     EXPECT_FALSE(flag1);
     EXPECT_TRUE(flag2);
 
