@@ -8,9 +8,9 @@
 #include "afxmt.h"
 #include "atlbase.h"
 #include "ColorSpec.h"
+#include "CommandExecutionContext.h"
 
 struct IImageCodec;
-struct ICommandExecutionContext;
 struct SThumbnailSpecs;
 struct SEncodeParms;
 class vcFileFmtAppHook;

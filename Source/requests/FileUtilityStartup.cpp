@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "FileUtility.h"
-#include "BuiltInCodec.h"
+#include "imaging/GdiplusCodec.h"
 #include "PathHelpers.h"
 #include "QiroFileUtilApp.h"
 #include "QiroTrace.h"
@@ -132,7 +132,7 @@ CErrorAutoThrow CFileUtility::CreateImageCodec() {
         }
     }
     if (result != QERR::Success || !m_spImageCodec) {
-        IImageCodec* builtIn = NewBuiltInCodec();
+        IImageCodec* builtIn = new (std::nothrow) CGdiplusCodec();
         if (!builtIn) throw CQException(QERR::OutOfMemory);
         m_spImageCodec = builtIn;
     }

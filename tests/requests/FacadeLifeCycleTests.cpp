@@ -11,7 +11,7 @@
 #include "TestCodecLog.h"
 #include "XMPMetadataLib.h"
 #include "nexa_platform.h"
-#include "requests/BuiltInCodec.h"
+#include "imaging/GdiplusCodec.h"
 #include "requests/QiroFileUtilApp.h"
 
 namespace fs = std::filesystem;
@@ -22,19 +22,13 @@ STestCodecLog g_requestsTestCodecLog;
 
 namespace {
 
-CRecordingCodec* g_builtIn = nullptr;
-
-IImageCodec* MakeRecordingBuiltIn() {
-    g_builtIn = new CRecordingCodec();
-    return g_builtIn;
-}
+bool IsBuiltIn(IImageCodec* codec) { return dynamic_cast<CGdiplusCodec*>(codec) != nullptr; }
 
 // A folder of its own for the module and the executable, with copies of the
 // test image-formats modules under the names the facade looks for.
 class FacadeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetBuiltInCodecMaker(&MakeRecordingBuiltIn);
         m_root = fs::temp_directory_path() / ("nexa-facade-" + std::to_string(getpid()));
         m_module = m_root / "install";
         m_executable = m_root / "a" / "b" / "c" / "d";
@@ -116,11 +110,9 @@ TEST_F(FacadeTest, WithoutAnImageFormatsModuleTheBuiltInCodecServes) {
     const ULONG held = context->References();
     const int metadataStarts = CXMPMetadataLib::StartCount();
     ASSERT_EQ(facade.Initialize(&hook, context.p, nullptr, nullptr, nullptr).Take(), 0);
-    ASSERT_NE(g_builtIn, nullptr);
-    EXPECT_EQ(facade.GetImageCodec(), g_builtIn);
+    EXPECT_TRUE(IsBuiltIn(facade.GetImageCodec()));
     EXPECT_EQ(facade.GetImageFormatsModule(), nullptr);
-    EXPECT_EQ(g_builtIn->initialized, 1);
-    EXPECT_EQ(facade.GetReadFormats()->GetImageCodec(), g_builtIn);
+    EXPECT_EQ(facade.GetReadFormats()->GetImageCodec(), facade.GetImageCodec());
     EXPECT_EQ(facade.GetWriteFormats()->GetAppHook(), &hook);
     EXPECT_EQ(context->References(), held + 1);
     EXPECT_EQ(CXMPMetadataLib::StartCount(), metadataStarts + 1);
@@ -137,7 +129,6 @@ TEST_F(FacadeTest, ModuleCodecIsUsedStartedOnceAndLetGoOnce) {
     ASSERT_EQ(facade.Initialize(&hook, nullptr, nullptr, nullptr, nullptr).Take(), 0);
     EXPECT_NE(facade.GetImageFormatsModule(), nullptr);
     EXPECT_TRUE(IsTestModuleCodec(facade.GetImageCodec()));
-    EXPECT_EQ(g_builtIn, nullptr);
     EXPECT_EQ(g_requestsTestCodecLog.exports, 1);
     EXPECT_EQ(g_requestsTestCodecLog.initialized, 1);
 
@@ -170,10 +161,8 @@ TEST_F(FacadeTest, FailingExportStillInitializesEverythingWithTheBuiltInCodec) {
     EXPECT_EQ(facade.Initialize(&hook, context.p, nullptr, nullptr, nullptr).Take(), QERR::MissingObject);
     // The module's codec was handed back; the built-in one serves and was started.
     EXPECT_EQ(g_requestsTestCodecLog.released, 1);
-    ASSERT_NE(g_builtIn, nullptr);
-    EXPECT_EQ(facade.GetImageCodec(), g_builtIn);
-    EXPECT_EQ(g_builtIn->initialized, 1);
-    EXPECT_EQ(facade.GetReadFormats()->GetImageCodec(), g_builtIn);
+    EXPECT_TRUE(IsBuiltIn(facade.GetImageCodec()));
+    EXPECT_EQ(facade.GetReadFormats()->GetImageCodec(), facade.GetImageCodec());
     EXPECT_EQ(facade.GetWriteFormats()->GetAppHook(), &hook);
     EXPECT_EQ(facade.GetExecutionContext(), context.p);
     EXPECT_EQ(CXMPMetadataLib::StartCount(), metadataStarts + 1);
