@@ -68,6 +68,23 @@ TEST_F(TraceSwitch, SettledOnceForTheProcess) {
     EXPECT_FALSE(OneLineWritten());
 }
 
+TEST_F(TraceSwitch, FirstLineMakesTheCheckpointEventWithAllKeysUp) {
+    EXPECT_FALSE(IsTraceEnabled());
+    HANDLE checkpoint = OpenEventW(SYNCHRONIZE, FALSE, u"HOTKEY_LUM2023_CHECKPOINT");
+    ASSERT_NE(checkpoint, nullptr) << "held by the module until it unloads";
+    EXPECT_EQ(WaitForSingleObject(checkpoint, 0), DWORD(WAIT_TIMEOUT));
+    CloseHandle(checkpoint);
+    for (const WCHAR* name : {u"HOTKEY_LUM2023_CTRL_ALT", u"HOTKEY_LUM2023_CTRL_SHIFT", u"HOTKEY_LUM2023_SHIFT"})
+        EXPECT_EQ(OpenEventW(SYNCHRONIZE, FALSE, name), nullptr) << "no key is down";
+}
+
+TEST_F(TraceSwitch, ExistingCheckpointEventIsLeftToItsOwner) {
+    HANDLE mine = CreateEventW(nullptr, TRUE, FALSE, u"HOTKEY_LUM2023_CHECKPOINT");
+    EXPECT_FALSE(IsTraceEnabled());
+    CloseHandle(mine);
+    EXPECT_EQ(OpenEventW(SYNCHRONIZE, FALSE, u"HOTKEY_LUM2023_CHECKPOINT"), nullptr) << "the module kept no handle";
+}
+
 struct LineCase {
     const char* name;
     const WCHAR* function;

@@ -6,6 +6,8 @@
 #include "afxstr.h"
 #include "windows.h"
 
+class CStatusControl;
+
 class vcQFile {
 public:
     enum EOpenMode : UINT { modeRead = 1, modeWrite = 2, modeReadWrite = 3 };
@@ -30,6 +32,10 @@ public:
     virtual bool CheckContent() = 0;
     // Full path of the file ("" for a memory file).
     virtual const WCHAR* GetFilePath() const = 0;
+
+    // Replaces this file's content with the whole content of source (both
+    // closed before and after); status, when given, shows the progress.
+    CErrorAutoThrow Copy(vcQFile* source, CStatusControl* status);
 };
 
 class CQFileDisk final : public vcQFile {

@@ -69,7 +69,6 @@ private:
     std::u16string m_name;
 };
 
-Event* EventOf(HANDLE handle) { return dynamic_cast<Event*>(nexa::kernel::FromHandle(handle)); }
 
 }  // namespace
 
@@ -111,7 +110,8 @@ HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) {
 }
 
 BOOL SetEvent(HANDLE handle) {
-    Event* event = EventOf(handle);
+    nexa::kernel::ObjectRef object(handle);
+    auto* event = dynamic_cast<Event*>(object.get());
     if (!event) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -121,7 +121,8 @@ BOOL SetEvent(HANDLE handle) {
 }
 
 BOOL ResetEvent(HANDLE handle) {
-    Event* event = EventOf(handle);
+    nexa::kernel::ObjectRef object(handle);
+    auto* event = dynamic_cast<Event*>(object.get());
     if (!event) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

@@ -38,10 +38,12 @@ HANDLE MakeHandle(Object* object) {
     LiveSlots().insert(slot);
     return slot;
 }
-Object* FromHandle(HANDLE handle) {
+ObjectRef::ObjectRef(HANDLE handle) {
     std::lock_guard guard(HandleLock());
     auto* slot = static_cast<Slot*>(handle);
-    return LiveSlots().count(slot) ? slot->object : nullptr;
+    if (!LiveSlots().count(slot)) return;
+    m_object = slot->object;
+    m_object->Retain();
 }
 }  // namespace nexa::kernel
 
@@ -61,12 +63,12 @@ BOOL CloseHandle(HANDLE handle) {
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-    nexa::kernel::Object* object = nexa::kernel::FromHandle(handle);
-    if (!object) {
+    nexa::kernel::ObjectRef object(handle);
+    if (!object.get()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
     }
-    return object->Wait(milliseconds);
+    return object.get()->Wait(milliseconds);
 }
 
 // Critical sections.

@@ -17,14 +17,27 @@ public:
     virtual DWORD Wait(DWORD milliseconds) { return WAIT_FAILED; }
 
 protected:
-    // Objects that unhook themselves from a name table need the lock held
-    // while the last handle closes; see events.cpp.
     std::atomic<int> m_refs{1};
 };
 
 // Hands out a handle for `object` (which has one reference for it).
 HANDLE MakeHandle(Object* object);
-// The live object behind a handle, or null.
-Object* FromHandle(HANDLE handle);
+
+// The live object behind a handle, held for the caller's scope so that a
+// CloseHandle on another thread cannot destroy it meanwhile; empty for a
+// handle that is not open.
+class ObjectRef {
+public:
+    explicit ObjectRef(HANDLE handle);
+    ~ObjectRef() {
+        if (m_object) m_object->Drop();
+    }
+    ObjectRef(const ObjectRef&) = delete;
+    ObjectRef& operator=(const ObjectRef&) = delete;
+    Object* get() const { return m_object; }
+
+private:
+    Object* m_object = nullptr;
+};
 
 }  // namespace nexa::kernel

@@ -1,0 +1,189 @@
+// Encoding: the conduit's composite goes to the platform's encoder through a
+// packed DIB, with the JPEG quality or TIFF compression of the request's
+// encode parameters. Memory files are written through a "Sav" temporary file.
+#include <algorithm>
+#include <cstring>
+
+#include "ConduitRasterRecords.h"
+#include "EncodeParms.h"
+#include "FileRequest.h"
+#include "GdiplusCodec.h"
+#include "GdiplusCodecConduit.h"
+#include "GdiplusCodecTempFile.h"
+#include "QFile.h"
+#include "QiroTrace.h"
+
+using namespace Gdiplus;
+using namespace gdiplus_codec;
+
+namespace {
+
+// TIFF compression field of the encode parameters -> encoder value.
+struct STiffCompressionRow {
+    uint32_t field;
+    ULONG value;
+};
+constexpr STiffCompressionRow kTiffCompressions[] = {
+    {3, EncoderValueCompressionCCITT3},
+    {5, EncoderValueCompressionCCITT4},
+    {8, EncoderValueCompressionRle},
+    {10, EncoderValueCompressionLZW},
+};
+
+// Releases the encode parameters' shared array when the encode ends.
+struct SEncodeParmsHolder {
+    SEncodeParms parms;
+    SEncodeParmsHolder() noexcept { EncodeParmsInit(parms); }
+    ~SEncodeParmsHolder() { EncodeParmsRelease(parms); }
+};
+
+// The raster's packed DIB in a movable block, locked while this lives.
+class CLockedDib final {
+public:
+    explicit CLockedDib(const CRowIterator& image) {
+        image.CopyToDIB(m_block, false);
+        m_bytes = static_cast<BYTE*>(_QMM_GlobalLock(m_block, __FILE__, __LINE__));
+        m_size = m_bytes ? _QMM_GlobalSize(m_block) : 0;
+    }
+    ~CLockedDib() {
+        if (m_bytes) _QMM_GlobalUnlock(m_block, __FILE__, __LINE__);
+    }
+    CLockedDib(const CLockedDib&) = delete;
+    CLockedDib& operator=(const CLockedDib&) = delete;
+    const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(m_bytes); }
+    // Where the bits start; false when the block cannot hold them.
+    bool Bits(BYTE*& bits) const;
+
+private:
+    QMMBlock m_block;
+    BYTE* m_bytes = nullptr;
+    size_t m_size = 0;
+};
+
+// The bits follow the header and the colour table (biClrUsed entries, else a
+// full table below 9 bits).
+bool CLockedDib::Bits(BYTE*& bits) const {
+    if (!m_bytes || m_size < sizeof(BITMAPINFOHEADER)) return false;
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, m_bytes, sizeof(h));
+    const size_t table = h.biClrUsed ? size_t(h.biClrUsed) * 4 : h.biBitCount < 9 ? (size_t(1) << h.biBitCount) * 4 : 0;
+    const size_t offset = size_t(h.biSize) + table;
+    const uint64_t rows = uint64_t(h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight);
+    const uint64_t stride = (uint64_t(h.biBitCount) * uint64_t(h.biWidth < 0 ? 0 : h.biWidth) + 31) / 32 * 4;
+    if (h.biSize < sizeof(h) || offset + stride * rows > m_size) return false;
+    bits = m_bytes + offset;
+    return true;
+}
+
+}  // namespace
+
+CErrorAutoThrow CGdiplusCodec::Encode(tSFILEREQUEST* request) {
+    try {
+        if (!request || request->dwSize != kFileRequestSize || !request->pFile || !request->pConduit ||
+            request->pConduit->size != SConduit::kSize)
+            return QERR::InvalidArgument;
+        CQFileMemory* memoryFile = nullptr;
+        if (request->dwStorageKind == eStorageDisk) {
+            if (!request->szPath[0]) return QERR::EmptyPath;
+        } else if (request->dwStorageKind == eStorageMemory) {
+            memoryFile = dynamic_cast<CQFileMemory*>(request->pFile);
+            if (!memoryFile) return QERR::InvalidArgument;
+        } else {
+            return QERR::InvalidArgument;
+        }
+        SConduit* conduit = request->pConduit;
+        CStatusControl& status = request->statusControl;
+        const bool showStatus = RequestShowsStatus(*request);
+        if (showStatus) {
+            status.SetProgressRange(100);
+            status.SetProgress(0);
+        }
+        SEncodeParmsHolder parms;
+        Tell<CONDUIT_CB_GetEncodeParms>(conduit, &parms.parms);
+        CRowIteratorBands image;
+        Tell<CONDUIT_CB_GetCompositeImage>(conduit, &image);
+        if (!image.IsAttached()) return QERR::InvalidArgument;
+
+        if (memoryFile) {
+            QMMBlock block;
+            UINT size = 0;
+            if (!EncodeImageMem(block, size, image, parms.parms)) return QERR::SaveFailed;
+            memoryFile->Truncate();
+            memoryFile->SetMemoryMode(CQFileMemory::memoryBlock, block);
+        } else if (!EncodeImage(request->szPath, image, parms.parms)) {
+            return QERR::SaveFailed;
+        }
+        if (showStatus) status.SetProgress(100);
+        return CErrorAutoThrow();
+    } catch (const CQException& e) {
+        return CErrorAutoThrow(e);
+    } catch (...) {
+        return QERR::SaveFailed;
+    }
+}
+
+void CGdiplusCodec::GetEncoderParams(const SEncodeParms& parms, EncoderParameters& params) {
+    params.Count = 0;
+    if (parms.formatId == QFF_JPG) {
+        m_jpegQuality = ULONG(std::clamp(100 - int(parms.quality), 0, 100));
+        RTRACE_INFO(u"CGdiplusCodec::GetEncoderParams")(u"JPG Quality Factor - %d\n", int(m_jpegQuality));
+        params.Count = 1;
+        params.Parameter[0] = EncoderParameter{EncoderQuality, 1, EncoderParameterValueTypeLong, &m_jpegQuality};
+    } else if (parms.formatId == QFF_TIF) {
+        m_tiffCompression = EncoderValueCompressionNone;
+        for (const STiffCompressionRow& row : kTiffCompressions)
+            if (row.field == parms.compression) m_tiffCompression = row.value;
+        params.Count = 1;
+        params.Parameter[0] = EncoderParameter{EncoderCompression, 1, EncoderParameterValueTypeLong, &m_tiffCompression};
+    }
+}
+
+bool CGdiplusCodec::EncodeImage(const WCHAR* path, CRowIterator& image, const SEncodeParms& parms) {
+    CLSID clsid{};
+    if (!path || !*path || !image.IsAttached() || !GetEncoderClsid(parms.formatId, &clsid)) return false;
+    try {
+        EncoderParameters params{};
+        GetEncoderParams(parms, params);
+        CLockedDib dib(image);
+        BYTE* bits = nullptr;
+        if (!dib.Bits(bits)) return false;
+        Bitmap bitmap(dib.Info(), bits);
+        return bitmap.GetLastStatus() == Ok && bitmap.Save(path, &clsid, &params) == Ok;
+    } catch (...) {
+        RTRACE_ERROR(u"CGdiplusCodec::EncodeImage")(u"CGdiplusCodec::EncodeImage() failed on %s\n", path);
+        return false;
+    }
+}
+
+bool CGdiplusCodec::EncodeImageMem(QMMBlock& block, UINT& size, CRowIterator& image, const SEncodeParms& parms) {
+    block = QMM_NULL;
+    size = 0;
+    CLSID clsid{};
+    if (!image.IsAttached() || !GetEncoderClsid(parms.formatId, &clsid)) return false;
+    try {
+        EncoderParameters params{};
+        GetEncoderParams(parms, params);
+        CLockedDib dib(image);
+        BYTE* bits = nullptr;
+        if (!dib.Bits(bits)) return false;
+        Bitmap bitmap(dib.Info(), bits);
+        CSavTempFile temp;
+        if (!temp.Created() || bitmap.GetLastStatus() != Ok || bitmap.Save(temp.Path(), &clsid, &params) != Ok) return false;
+        std::vector<BYTE> bytes;
+        if (!ReadWholeFile(temp.NativePath(), bytes) || bytes.empty() || bytes.size() > 0xFFFFFFFFu) return false;
+        QMMBlock made = _QMM_GlobalAlloc(QMM_GHND, bytes.size(), __FILE__, __LINE__);
+        if (!made) return false;
+        void* target = _QMM_GlobalLock(made, __FILE__, __LINE__);
+        if (!target) return false;
+        std::memcpy(target, bytes.data(), bytes.size());
+        _QMM_GlobalUnlock(made, __FILE__, __LINE__);
+        block = made;
+        size = UINT(bytes.size());
+        return true;
+    } catch (...) {
+        RTRACE_ERROR(u"CGdiplusCodec::EncodeImageMem")(u"CGdiplusCodec::EncodeImageMem() failed \n");
+        block = QMM_NULL;
+        size = 0;
+        return false;
+    }
+}

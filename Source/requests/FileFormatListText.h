@@ -1,0 +1,57 @@
+// Text helpers shared by the format list's files.
+#pragma once
+#include <cstddef>
+#include <new>
+#include <string_view>
+#include "FileFormatVList.h"
+#include "wintypes.h"
+
+namespace nexa::formats {
+
+// The extension of `text`: what follows its last ".", trailing blanks
+// removed; empty when the text has no ".".
+std::u16string_view ExtensionOf(std::u16string_view text);
+
+// The extension a lookup uses: ExtensionOf, or else the whole text without
+// trailing blanks, which counts as empty when it ends in ".".
+std::u16string_view LookupExtensionOf(std::u16string_view text);
+
+// Copies at most capacity - 1 characters, never ending on the first half of
+// a surrogate pair, and terminates. Answers the characters copied.
+size_t CopyBounded(WCHAR* out, size_t capacity, std::u16string_view text);
+
+// Ignoring case, as every compare of the list does.
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+
+// Unlocks a list that this scope locked; every refusal after a Lock goes
+// through one of these.
+class CScopedLock final {
+public:
+    explicit CScopedLock(CFileFormatVirtualList& list) : m_list(list), m_locked(list.Lock()) {}
+    ~CScopedLock() {
+        if (m_locked) m_list.Unlock();
+    }
+    CScopedLock(const CScopedLock&) = delete;
+    CScopedLock& operator=(const CScopedLock&) = delete;
+    bool Locked() const { return m_locked; }
+
+private:
+    CFileFormatVirtualList& m_list;
+    bool m_locked;
+};
+
+// Runs one public operation: what it throws ends as its code.
+template <class Operation>
+CErrorAutoThrow Guarded(Operation&& operation) {
+    try {
+        return operation();
+    } catch (const CQException& e) {
+        return CErrorAutoThrow(e.GetErrorCode());
+    } catch (const std::bad_alloc&) {
+        return CErrorAutoThrow(QERR::OutOfMemory);
+    }
+}
+
+inline std::u16string_view View(const WCHAR* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
+
+}  // namespace nexa::formats
