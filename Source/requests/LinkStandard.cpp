@@ -27,7 +27,8 @@ CString ModuleFileName(HMODULE module) {
 }
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void LinkStandard(CString) {
+namespace {
+void Link() {
     CConnectLanguage& language = CConnectLanguage::Instance();
     const CString fileName = CString(kQiroModuleName) + kQiroLanguageSuffix;
     const CString path = language.GetPath();
@@ -50,5 +51,14 @@ extern "C" __attribute__((visibility("default"))) void LinkStandard(CString) {
     } else {
         language.AddModuleInfo(ModuleFileName(AfxGetResourceHandle()), CString(), CString(), CString(), 1, nullptr,
                                CString(), true, CString());
+    }
+}
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void LinkStandard(CString) {
+    // Nothing may unwind into the language service.
+    try {
+        Link();
+    } catch (...) {
     }
 }

@@ -262,6 +262,20 @@ TEST_F(Registry, ValuesPersistInTheFileAndKeysIgnoreCase) {
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Test\\Deep", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(Registry, NamesWithSeparatorsOfTheFileSurviveIt) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\50%\tOff", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    DWORD seven = 7;
+    ASSERT_EQ(RegSetValueExW(key, u"line\nbreak\t%41", 0, REG_DWORD, reinterpret_cast<BYTE*>(&seven), 4), ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\50%\tOff", 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD value = 0, size = 4;
+    EXPECT_EQ(RegQueryValueExW(key, u"line\nbreak\t%41", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+    EXPECT_EQ(value, 7u);
+    RegCloseKey(key);
+}
+
 TEST_F(Registry, MissingKeysAndBadHandlesAreRefused) {
     HKEY key = reinterpret_cast<HKEY>(0x1);
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Nothing", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);

@@ -124,8 +124,13 @@ protected:
 
 class CRowIteratorBands : public CRowIterator {
 public:
-    using CRowIterator::CRowIterator;
     CRowIteratorBands() noexcept = default;
+    // A view of the same pixels as another image.
+    CRowIteratorBands(const CRowIterator& other) noexcept : CRowIterator(other) {}
+    CRowIteratorBands& operator=(const CRowIterator& other) noexcept {
+        CRowIterator::operator=(other);
+        return *this;
+    }
 };
 
 static_assert(sizeof(CRowIterator) == 184);

@@ -1,6 +1,6 @@
 // The per-user registry kept in one file. The file holds one line per key
 // ("K\t<root>\\<path>") and per value ("V\t<root>\\<path>\t<name>\t<type>\t<hex
-// bytes>"), names as UTF-8. It is read afresh for every call and written
+// bytes>"), names as UTF-8 with '%', tab and line breaks written as %XX. It is read afresh for every call and written
 // back (through a temporary file and a rename) after every change, so
 // several processes and a test that swaps the file see the same tree.
 #include <sys/stat.h>
@@ -62,6 +62,33 @@ bool FromHex(const std::string& hex, std::string& bytes) {
     return true;
 }
 
+std::string EscapeName(const std::u16string& name) {
+    std::string out;
+    for (char c : nexa::Utf16ToUtf8(name)) {
+        if (c == '%' || c == '\t' || c == '\n' || c == '\r') {
+            char code[4];
+            std::snprintf(code, sizeof code, "%%%02X", unsigned(static_cast<unsigned char>(c)));
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+std::u16string UnescapeName(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned code = 0;
+        if (text[i] == '%' && i + 2 < text.size() && std::sscanf(text.c_str() + i + 1, "%2X", &code) == 1) {
+            out += char(code);
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return nexa::Utf8ToUtf16(out);
+}
+
 Tree Load() {
     Tree tree;
     std::ifstream in(StorePath());
@@ -72,12 +99,12 @@ Tree Load() {
         std::string field;
         while (std::getline(split, field, '\t')) fields.push_back(field);
         if (fields.size() == 2 && fields[0] == "K") {
-            tree[nexa::Utf8ToUtf16(fields[1])];
+            tree[UnescapeName(fields[1])];
         } else if (fields.size() >= 4 && fields[0] == "V") {
             Value value;
             value.type = DWORD(std::strtoul(fields[3].c_str(), nullptr, 10));
             if (fields.size() == 5 && !FromHex(fields[4], value.bytes)) continue;
-            tree[nexa::Utf8ToUtf16(fields[1])][nexa::Utf8ToUtf16(fields[2])] = value;
+            tree[UnescapeName(fields[1])][UnescapeName(fields[2])] = value;
         }
     }
     return tree;
@@ -98,9 +125,9 @@ bool Save(const Tree& tree) {
     {
         std::ofstream out(temporary, std::ios::trunc);
         for (const auto& [key, values] : tree) {
-            out << "K\t" << nexa::Utf16ToUtf8(key) << "\n";
+            out << "K\t" << EscapeName(key) << "\n";
             for (const auto& [name, value] : values)
-                out << "V\t" << nexa::Utf16ToUtf8(key) << "\t" << nexa::Utf16ToUtf8(name) << "\t" << value.type << "\t"
+                out << "V\t" << EscapeName(key) << "\t" << EscapeName(name) << "\t" << value.type << "\t"
                     << ToHex(value.bytes) << "\n";
         }
         if (!out) {
