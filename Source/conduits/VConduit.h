@@ -33,6 +33,13 @@ public:
     // kind tag is wrong or its owner is null.
     static VConduit* FromHandle(CONDUIT_HANDLE handle) noexcept;
 
+    // A record a receiver may use: not null, and its size field holds the
+    // record's own size. Every operation that takes a sized record asks this.
+    template <class Record>
+    static bool IsValidRecord(const Record* record) noexcept {
+        return record && record->size == Record::kSize;
+    }
+
 protected:
     void FillConduitCallbacks() noexcept;
 
