@@ -154,43 +154,45 @@ CErrorAutoThrow CFileFormatList::AddExtensions(const WCHAR* list, bool modifiabl
 
 CErrorAutoThrow CFileFormatList::GetFormatDescription(tEXTDATA* records, uint16_t count, const WCHAR* description,
                                                       WCHAR* out, FFMT_TYPE type, uint16_t outSize, bool plain) {
-    if (!out || outSize == 0) return CErrorAutoThrow(QERR::InvalidArgument);
-    std::u16string extensions;
-    if (m_form != eDescriptionOnly && !plain) {
-        for (uint16_t i = 0; records && i < count; ++i) {
-            if (m_form == eDescriptionFirst) extensions += u"*.";
-            extensions += records[i].text;
-            extensions += u',';
+    return Guarded([&]() -> CErrorAutoThrow {
+        if (!out || outSize == 0) return CErrorAutoThrow(QERR::InvalidArgument);
+        std::u16string extensions;
+        if (m_form != eDescriptionOnly && !plain) {
+            for (uint16_t i = 0; records && i < count; ++i) {
+                if (m_form == eDescriptionFirst) extensions += u"*.";
+                extensions += records[i].text;
+                extensions += u',';
+            }
+            if (extensions.size() > kMaxExtensionListChars) extensions.resize(kMaxExtensionListChars);
+            if (!extensions.empty() && extensions.back() == u',') extensions.pop_back();
+            if (m_form == eDescriptionFirst) {
+                CharLowerW(extensions.data());
+            } else {
+                CharUpperW(extensions.data());
+            }
         }
-        if (extensions.size() > kMaxExtensionListChars) extensions.resize(kMaxExtensionListChars);
-        if (!extensions.empty() && extensions.back() == u',') extensions.pop_back();
-        if (m_form == eDescriptionFirst) {
-            CharLowerW(extensions.data());
+
+        std::u16string suffix;
+        if (type == FFMT_TYPE_MSI_FILTER || type == FFMT_TYPE_EXTERNAL) {
+            WCHAR text[kMaxSuffix + 1];
+            LoadQFFString(type == FFMT_TYPE_MSI_FILTER ? kSuffixOfficeString : kSuffixPluginString, text, kMaxSuffix);
+            suffix.reserve(kMaxSuffix + 1);
+            suffix.push_back(u' ');
+            suffix.append(View(text).substr(0, kMaxSuffix - 1));
+        }
+
+        std::u16string line;
+        std::u16string_view name = View(description);
+        if (plain || m_form == eDescriptionOnly) {
+            line.append(name).append(suffix);
+        } else if (m_form == eExtensionsFirst) {
+            line.append(extensions).append(u" - ").append(name).append(suffix);
         } else {
-            CharUpperW(extensions.data());
+            line.append(name).append(suffix).append(u" (").append(extensions).append(u")");
         }
-    }
-
-    std::u16string suffix;
-    if (type == FFMT_TYPE_MSI_FILTER || type == FFMT_TYPE_EXTERNAL) {
-        WCHAR text[kMaxSuffix + 1];
-        LoadQFFString(type == FFMT_TYPE_MSI_FILTER ? kSuffixOfficeString : kSuffixPluginString, text, kMaxSuffix);
-        suffix.reserve(kMaxSuffix + 1);
-        suffix.push_back(u' ');
-        suffix.append(View(text).substr(0, kMaxSuffix - 1));
-    }
-
-    std::u16string line;
-    std::u16string_view name = View(description);
-    if (plain || m_form == eDescriptionOnly) {
-        line.append(name).append(suffix);
-    } else if (m_form == eExtensionsFirst) {
-        line.append(extensions).append(u" - ").append(name).append(suffix);
-    } else {
-        line.append(name).append(suffix).append(u" (").append(extensions).append(u")");
-    }
-    CopyBounded(out, outSize, line);
-    return CErrorAutoThrow();
+        CopyBounded(out, outSize, line);
+        return CErrorAutoThrow();
+    });
 }
 
 // The piece goes to the work text: description line, "|", patterns, "|".
@@ -219,153 +221,157 @@ CErrorAutoThrow CFileFormatList::AddFormat(EQiroFileFormats id, FFMT_TYPE type, 
                                            bool hasSaveOptions, bool, const WCHAR* description,
                                            const WCHAR* preferred, const WCHAR* builtIn, const WCHAR* user,
                                            const WCHAR* handle, bool plain) {
-    std::u16string_view name = View(description);
-    // A format without an ID could never be found again.
-    if (id == QFF_NONE) return CErrorAutoThrow(QERR::InvalidArgument);
-    if (!description || name.size() > kMaxDescription || HasBar(name)) return CErrorAutoThrow(QERR::InvalidArgument);
-    for (const WCHAR* list : {preferred, builtIn, user})
-        if (View(list).size() > kMaxListLength) return CErrorAutoThrow(QERR::InvalidArgument);
+    return Guarded([&]() -> CErrorAutoThrow {
+        std::u16string_view name = View(description);
+        // A format without an ID could never be found again.
+        if (id == QFF_NONE) return CErrorAutoThrow(QERR::InvalidArgument);
+        if (!description || name.size() > kMaxDescription || HasBar(name)) return CErrorAutoThrow(QERR::InvalidArgument);
+        for (const WCHAR* list : {preferred, builtIn, user})
+            if (View(list).size() > kMaxListLength) return CErrorAutoThrow(QERR::InvalidArgument);
 
-    WCHAR canonPreferred[kCanonicalCapacity], canonBuiltIn[kCanonicalCapacity], canonUser[kCanonicalCapacity];
-    CanonizeExtList(preferred, canonPreferred).Take();
-    CanonizeExtList(builtIn, canonBuiltIn).Take();
-    CanonizeExtList(user, canonUser).Take();
-    std::u16string preferredExt = PreferredExtension(canonPreferred, canonBuiltIn, kCanonicalCapacity);
-    if (wcslen16(canonBuiltIn) + wcslen16(canonUser) > kMaxCanonicalLists) return CErrorAutoThrow(QERR::InvalidArgument);
+        WCHAR canonPreferred[kCanonicalCapacity], canonBuiltIn[kCanonicalCapacity], canonUser[kCanonicalCapacity];
+        CanonizeExtList(preferred, canonPreferred).Take();
+        CanonizeExtList(builtIn, canonBuiltIn).Take();
+        CanonizeExtList(user, canonUser).Take();
+        std::u16string preferredExt = PreferredExtension(canonPreferred, canonBuiltIn, kCanonicalCapacity);
+        if (wcslen16(canonBuiltIn) + wcslen16(canonUser) > kMaxCanonicalLists) return CErrorAutoThrow(QERR::InvalidArgument);
 
-    CScopedLock lock(*this);
-    if (!lock.Locked()) return CErrorAutoThrow(QERR::OutOfMemory);
-    SFormatTable* table = Table();
-    if (m_numFormats >= SFormatTable::kMaxFormats) return CErrorAutoThrow(QERR::InvalidArgument);
+        CScopedLock lock(*this);
+        if (!lock.Locked()) return CErrorAutoThrow(QERR::OutOfMemory);
+        SFormatTable* table = Table();
+        if (m_numFormats >= SFormatTable::kMaxFormats) return CErrorAutoThrow(QERR::InvalidArgument);
 
-    // The records are gathered in the work area, so a refusal leaves the table alone.
-    uint16_t count = 0;
-    CErrorAutoThrow result = AddExtensions(canonBuiltIn, false, id, t_scratch.work, &count, false);
-    if (result.IsError()) return result;
-    result = AddExtensions(canonUser, true, id, t_scratch.work, &count, false);
-    if (result.IsError()) return result;
-    if (count == 0) return CErrorAutoThrow(QERR::InvalidArgument);
-    if (m_numExtensions + count > SFormatTable::kMaxExtensions) return CErrorAutoThrow(QERR::InvalidArgument);
-    OrderExtensions(t_scratch.work, count, preferredExt.c_str());
+        // The records are gathered in the work area, so a refusal leaves the table alone.
+        uint16_t count = 0;
+        CErrorAutoThrow result = AddExtensions(canonBuiltIn, false, id, t_scratch.work, &count, false);
+        if (result.IsError()) return result;
+        result = AddExtensions(canonUser, true, id, t_scratch.work, &count, false);
+        if (result.IsError()) return result;
+        if (count == 0) return CErrorAutoThrow(QERR::InvalidArgument);
+        if (m_numExtensions + count > SFormatTable::kMaxExtensions) return CErrorAutoThrow(QERR::InvalidArgument);
+        OrderExtensions(t_scratch.work, count, preferredExt.c_str());
 
-    SPiece piece;
-    result = BuildPiece(t_scratch.work, count, description, type, plain, piece);
-    if (result.IsError()) return result;
-    if (table->filterLength + piece.length > uint32_t(SFormatTable::kMaxFilterLength))
-        return CErrorAutoThrow(QERR::InvalidArgument);
+        SPiece piece;
+        result = BuildPiece(t_scratch.work, count, description, type, plain, piece);
+        if (result.IsError()) return result;
+        if (table->filterLength + piece.length > uint32_t(SFormatTable::kMaxFilterLength))
+            return CErrorAutoThrow(QERR::InvalidArgument);
 
-    // The first format whose description line ranks above the whole new
-    // piece, "|" included, so an equal or shorter line goes first.
-    uint16_t position = 0;
-    while (position < m_numFormats &&
-           _wcsicmp(table->filterText + table->formats[position].pieceOffset, t_scratch.text) <= 0)
-        ++position;
+        // The first format whose description line ranks above the whole new
+        // piece, "|" included, so an equal or shorter line goes first.
+        uint16_t position = 0;
+        while (position < m_numFormats &&
+               _wcsicmp(table->filterText + table->formats[position].pieceOffset, t_scratch.text) <= 0)
+            ++position;
 
-    std::unique_ptr<WCHAR[]> handleCopy;
-    if (handle && *handle) {
-        size_t length = wcslen16(handle);
-        handleCopy.reset(new WCHAR[length + 1]);
-        std::memcpy(handleCopy.get(), handle, (length + 1) * sizeof(WCHAR));
-    }
+        std::unique_ptr<WCHAR[]> handleCopy;
+        if (handle && *handle) {
+            size_t length = wcslen16(handle);
+            handleCopy.reset(new WCHAR[length + 1]);
+            std::memcpy(handleCopy.get(), handle, (length + 1) * sizeof(WCHAR));
+        }
 
-    // Nothing is refused from here on.
-    uint16_t first = m_numExtensions;
-    std::memcpy(table->extensions + first, t_scratch.work, count * sizeof(tEXTDATA));
-    m_numExtensions = uint16_t(m_numExtensions + count);
+        // Nothing is refused from here on.
+        uint16_t first = m_numExtensions;
+        std::memcpy(table->extensions + first, t_scratch.work, count * sizeof(tEXTDATA));
+        m_numExtensions = uint16_t(m_numExtensions + count);
 
-    int offset = position < m_numFormats ? table->formats[position].pieceOffset : int(table->filterLength);
-    std::memmove(table->filterText + offset + piece.length, table->filterText + offset,
-                 (table->filterLength - offset) * sizeof(WCHAR));
-    std::memcpy(table->filterText + offset, t_scratch.text, piece.length * sizeof(WCHAR));
-    std::replace(table->filterText + offset, table->filterText + offset + piece.length, u'|', u'\0');
-    table->filterLength += piece.length;
-    std::memmove(table->formats + position + 1, table->formats + position,
-                 (m_numFormats - position) * sizeof(FMTDATA_LIST));
-    for (uint16_t i = position + 1; i <= m_numFormats; ++i) table->formats[i].pieceOffset += piece.length;
+        int offset = position < m_numFormats ? table->formats[position].pieceOffset : int(table->filterLength);
+        std::memmove(table->filterText + offset + piece.length, table->filterText + offset,
+                     (table->filterLength - offset) * sizeof(WCHAR));
+        std::memcpy(table->filterText + offset, t_scratch.text, piece.length * sizeof(WCHAR));
+        std::replace(table->filterText + offset, table->filterText + offset + piece.length, u'|', u'\0');
+        table->filterLength += piece.length;
+        std::memmove(table->formats + position + 1, table->formats + position,
+                     (m_numFormats - position) * sizeof(FMTDATA_LIST));
+        for (uint16_t i = position + 1; i <= m_numFormats; ++i) table->formats[i].pieceOffset += piece.length;
 
-    FMTDATA_LIST& record = table->formats[position];
-    std::memset(&record, 0, sizeof record);
-    record.formatId = id;
-    record.pieceOffset = offset;
-    record.pieceLength = piece.length;
-    record.lineLength = piece.lineLength;
-    record.firstExtension = first;
-    record.defaultExtension = first;
-    record.extensionCount = count;
-    record.type = type;
-    record.support = support;
-    record.hasSaveOptions = hasSaveOptions ? 1 : 0;
-    record.handle = handleCopy.release();
-    ++m_numFormats;
-    return CErrorAutoThrow();
+        FMTDATA_LIST& record = table->formats[position];
+        std::memset(&record, 0, sizeof record);
+        record.formatId = id;
+        record.pieceOffset = offset;
+        record.pieceLength = piece.length;
+        record.lineLength = piece.lineLength;
+        record.firstExtension = first;
+        record.defaultExtension = first;
+        record.extensionCount = count;
+        record.type = type;
+        record.support = support;
+        record.hasSaveOptions = hasSaveOptions ? 1 : 0;
+        record.handle = handleCopy.release();
+        ++m_numFormats;
+        return CErrorAutoThrow();
+    });
 }
 
 CErrorAutoThrow CFileFormatList::RedefineFormat(EQiroFileFormats id, WCHAR* description, const WCHAR* preferred,
                                                 const WCHAR* builtIn, const WCHAR* user, bool plain) {
-    std::u16string_view name = View(description);
-    if (!description || name.size() > kMaxDescription || HasBar(name)) return CErrorAutoThrow(QERR::InvalidArgument);
-    CScopedLock lock(*this);
-    if (!lock.Locked()) return CErrorAutoThrow(QERR::OutOfMemory);
-    uint16_t index = 0;
-    if (QIDToIndex(id, &index).Take() != 0 || index == 0) return CErrorAutoThrow(QERR::InvalidArgument);
-    SFormatTable* table = Table();
-    FMTDATA_LIST& record = table->formats[index - 1];
+    return Guarded([&]() -> CErrorAutoThrow {
+        std::u16string_view name = View(description);
+        if (!description || name.size() > kMaxDescription || HasBar(name)) return CErrorAutoThrow(QERR::InvalidArgument);
+        CScopedLock lock(*this);
+        if (!lock.Locked()) return CErrorAutoThrow(QERR::OutOfMemory);
+        uint16_t index = 0;
+        if (QIDToIndex(id, &index).Take() != 0 || index == 0) return CErrorAutoThrow(QERR::InvalidArgument);
+        SFormatTable* table = Table();
+        FMTDATA_LIST& record = table->formats[index - 1];
 
-    std::u16string preferredExt = PreferredExtension(View(preferred), View(builtIn), kMaxPreferredToken);
-    uint16_t count = 0;
-    CErrorAutoThrow result = AddExtensions(builtIn, false, id, t_scratch.work, &count, true);
-    if (result.IsError()) return result;
-    result = AddExtensions(user, true, id, t_scratch.work, &count, true);
-    if (result.IsError()) return result;
-    if (count == 0) return CErrorAutoThrow(QERR::InvalidArgument);
-    OrderExtensions(t_scratch.work, count, preferredExt.c_str());
+        std::u16string preferredExt = PreferredExtension(View(preferred), View(builtIn), kMaxPreferredToken);
+        uint16_t count = 0;
+        CErrorAutoThrow result = AddExtensions(builtIn, false, id, t_scratch.work, &count, true);
+        if (result.IsError()) return result;
+        result = AddExtensions(user, true, id, t_scratch.work, &count, true);
+        if (result.IsError()) return result;
+        if (count == 0) return CErrorAutoThrow(QERR::InvalidArgument);
+        OrderExtensions(t_scratch.work, count, preferredExt.c_str());
 
-    int extensionDiff = int(count) - int(record.extensionCount);
-    if (int(m_numExtensions) + extensionDiff > SFormatTable::kMaxExtensions)
-        return CErrorAutoThrow(QERR::InvalidArgument);
-    SPiece piece;
-    result = BuildPiece(t_scratch.work, count, description, FFMT_TYPE(record.type), plain, piece);
-    if (result.IsError()) return result;
-    int pieceDiff = piece.length - record.pieceLength;
-    if (int(table->filterLength) + pieceDiff > SFormatTable::kMaxFilterLength)
-        return CErrorAutoThrow(QERR::InvalidArgument);
+        int extensionDiff = int(count) - int(record.extensionCount);
+        if (int(m_numExtensions) + extensionDiff > SFormatTable::kMaxExtensions)
+            return CErrorAutoThrow(QERR::InvalidArgument);
+        SPiece piece;
+        result = BuildPiece(t_scratch.work, count, description, FFMT_TYPE(record.type), plain, piece);
+        if (result.IsError()) return result;
+        int pieceDiff = piece.length - record.pieceLength;
+        if (int(table->filterLength) + pieceDiff > SFormatTable::kMaxFilterLength)
+            return CErrorAutoThrow(QERR::InvalidArgument);
 
-    // Nothing is refused from here on. First the extension records.
-    int oldEnd = record.firstExtension + record.extensionCount;
-    if (extensionDiff != 0) {
-        std::memmove(table->extensions + oldEnd + extensionDiff, table->extensions + oldEnd,
-                     (m_numExtensions - oldEnd) * sizeof(tEXTDATA));
-        for (uint16_t i = 0; i < m_numFormats; ++i) {
-            FMTDATA_LIST& other = table->formats[i];
-            if (other.firstExtension >= oldEnd) other.firstExtension = uint16_t(other.firstExtension + extensionDiff);
-            if (other.defaultExtension >= oldEnd)
-                other.defaultExtension = uint16_t(other.defaultExtension + extensionDiff);
+        // Nothing is refused from here on. First the extension records.
+        int oldEnd = record.firstExtension + record.extensionCount;
+        if (extensionDiff != 0) {
+            std::memmove(table->extensions + oldEnd + extensionDiff, table->extensions + oldEnd,
+                         (m_numExtensions - oldEnd) * sizeof(tEXTDATA));
+            for (uint16_t i = 0; i < m_numFormats; ++i) {
+                FMTDATA_LIST& other = table->formats[i];
+                if (other.firstExtension >= oldEnd) other.firstExtension = uint16_t(other.firstExtension + extensionDiff);
+                if (other.defaultExtension >= oldEnd)
+                    other.defaultExtension = uint16_t(other.defaultExtension + extensionDiff);
+            }
+            int newTotal = int(m_numExtensions) + extensionDiff;
+            if (extensionDiff < 0)
+                std::memset(table->extensions + newTotal, 0, size_t(-extensionDiff) * sizeof(tEXTDATA));
+            m_numExtensions = uint16_t(newTotal);
         }
-        int newTotal = int(m_numExtensions) + extensionDiff;
-        if (extensionDiff < 0)
-            std::memset(table->extensions + newTotal, 0, size_t(-extensionDiff) * sizeof(tEXTDATA));
-        m_numExtensions = uint16_t(newTotal);
-    }
-    std::memcpy(table->extensions + record.firstExtension, t_scratch.work, count * sizeof(tEXTDATA));
-    record.extensionCount = count;
+        std::memcpy(table->extensions + record.firstExtension, t_scratch.work, count * sizeof(tEXTDATA));
+        record.extensionCount = count;
 
-    // Then the piece: the text after it moves, and a shrink clears its whole vacated tail.
-    int offset = record.pieceOffset;
-    int oldPieceEnd = offset + record.pieceLength;
-    std::memmove(table->filterText + oldPieceEnd + pieceDiff, table->filterText + oldPieceEnd,
-                 (table->filterLength - oldPieceEnd) * sizeof(WCHAR));
-    for (uint16_t i = 0; i < m_numFormats; ++i)
-        if (table->formats[i].pieceOffset > offset) table->formats[i].pieceOffset += pieceDiff;
-    int newLength = int(table->filterLength) + pieceDiff;
-    if (pieceDiff < 0) std::fill(table->filterText + newLength, table->filterText + newLength - pieceDiff, u'\0');
-    table->filterLength = uint32_t(newLength);
-    std::memcpy(table->filterText + offset, t_scratch.text, piece.length * sizeof(WCHAR));
-    std::replace(table->filterText + offset, table->filterText + offset + piece.length, u'|', u'\0');
+        // Then the piece: the text after it moves, and a shrink clears its whole vacated tail.
+        int offset = record.pieceOffset;
+        int oldPieceEnd = offset + record.pieceLength;
+        std::memmove(table->filterText + oldPieceEnd + pieceDiff, table->filterText + oldPieceEnd,
+                     (table->filterLength - oldPieceEnd) * sizeof(WCHAR));
+        for (uint16_t i = 0; i < m_numFormats; ++i)
+            if (table->formats[i].pieceOffset > offset) table->formats[i].pieceOffset += pieceDiff;
+        int newLength = int(table->filterLength) + pieceDiff;
+        if (pieceDiff < 0) std::fill(table->filterText + newLength, table->filterText + newLength - pieceDiff, u'\0');
+        table->filterLength = uint32_t(newLength);
+        std::memcpy(table->filterText + offset, t_scratch.text, piece.length * sizeof(WCHAR));
+        std::replace(table->filterText + offset, table->filterText + offset + piece.length, u'|', u'\0');
 
-    record.pieceLength = piece.length;
-    record.lineLength = piece.lineLength;
-    record.defaultExtension = record.firstExtension;
-    return CErrorAutoThrow();
+        record.pieceLength = piece.length;
+        record.lineLength = piece.lineLength;
+        record.defaultExtension = record.firstExtension;
+        return CErrorAutoThrow();
+    });
 }
 
 CErrorAutoThrow CFileFormatList::DeleteFormat(EQiroFileFormats) { return CErrorAutoThrow(); }

@@ -170,14 +170,16 @@ CErrorAutoThrow CFileFormatList::GetQIDExtensionInfo(EQiroFileFormats id, uint16
 }
 
 CErrorAutoThrow CFileFormatList::GetDefaultExtension(EQiroFileFormats id, CString* out) {
-    if (!out) return Invalid();
-    CScopedLock lock(*this);
-    if (!lock.Locked()) return NotMapped();
-    uint16_t defaultIndex = 0;
-    CErrorAutoThrow info = GetQIDExtensionInfo(id, &defaultIndex, nullptr, nullptr);
-    if (info.IsError()) return info;
-    *out = Table()->extensions[defaultIndex].text;
-    return CErrorAutoThrow();
+    return Guarded([&]() -> CErrorAutoThrow {
+        if (!out) return Invalid();
+        CScopedLock lock(*this);
+        if (!lock.Locked()) return NotMapped();
+        uint16_t defaultIndex = 0;
+        CErrorAutoThrow info = GetQIDExtensionInfo(id, &defaultIndex, nullptr, nullptr);
+        if (info.IsError()) return info;
+        *out = Table()->extensions[defaultIndex].text;
+        return CErrorAutoThrow();
+    });
 }
 
 CErrorAutoThrow CFileFormatList::QIDToFirstExtension(EQiroFileFormats id, WCHAR* buffer) {

@@ -168,6 +168,48 @@ TEST(FormatList, CanonizeExtList) {
     EXPECT_EQ(out[0], u'\0');
 }
 
+TEST(FormatList, ExtensionComparator) {
+    struct Case {
+        const char16_t *a, *b, *preferred;
+        int sign;
+    } cases[] = {
+        {u"jpg", u"jpg", u"JPG", 0},  // both preferred
+        {u"jpg", u"aaa", u"jpg", -1}, {u"aaa", u"JPG", u"jpg", 1},
+        {u"abc", u"ABD", u"zzz", -1}, {u"b", u"A", nullptr, 1}, {u"Same", u"same", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        tEXTDATA a{}, b{};
+        wcscpy16(a.text, c.a);
+        wcscpy16(b.text, c.b);
+        TestFormatList::SetPreferred(c.preferred);
+        int answer = TestFormatList::CompareExtensions(&a, &b);
+        EXPECT_EQ((answer > 0) - (answer < 0), c.sign) << nexa::Utf16ToUtf8(c.a) << " " << nexa::Utf16ToUtf8(c.b);
+    }
+    TestFormatList::SetPreferred(nullptr);
+}
+
+TEST(FormatList, ExtensionExtractor) {
+    struct Case {
+        std::u16string text, extension;
+    } cases[] = {
+        {u"photo.jpg", u"jpg"}, {u"*.JPG", u"JPG"}, {u"a.b.tif  ", u"tif"}, {u"noext", u""},
+        {u"trailing.", u""},    {u"", u""},         {u".png", u"png"},      {u"dir.x\\file", u"x\\file"},
+    };
+    CFileExtensionHelper helper;
+    for (const Case& c : cases) {
+        WCHAR out[kExtensionCapacity] = u"junk";
+        helper.GetExtension(c.text.c_str(), out);
+        EXPECT_EQ(std::u16string(out), c.extension) << nexa::Utf16ToUtf8(c.text);
+    }
+    // A longer extension is cut to the buffer the caller gives.
+    std::u16string longName = u"a." + std::u16string(300, u'e');
+    WCHAR out[kExtensionCapacity + 1];
+    out[kExtensionCapacity] = u'x';
+    helper.GetExtension(longName.c_str(), out);
+    EXPECT_EQ(std::u16string(out).size(), size_t(kExtensionCapacity - 1));
+    EXPECT_EQ(out[kExtensionCapacity], u'x');
+}
+
 TEST(FormatList, NestedLocking) {
     TestFormatList list;
     // Before it has a block a list never locks, and unlocking changes nothing.

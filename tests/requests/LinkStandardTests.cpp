@@ -118,6 +118,25 @@ TEST(LinkStandard, LanguagePathWinsOverTheOthers) {
     EXPECT_EQ(text.Utf8(), "language");
 }
 
+TEST(LinkStandard, NeverLoadsCodeOfTheLibraryName) {
+    auto root = testsupport::FreshTestFolder();
+    std::filesystem::create_directories(root / "language");
+    std::filesystem::create_directories(root / "alternate");
+    // A code module under the library's name, in both spellings.
+    CString own = OwnFileName();
+    for (const char* name : {"NexaFileUtilrc.dll", "NexaFileUtilrc.so"})
+        std::filesystem::copy_file(own.Utf8(), root / "language" / name);
+    std::ofstream(root / "alternate" / "NexaFileUtilrc.res") << "STRING 1 \"alternate\"\n";
+    CConnectLanguage& language = CConnectLanguage::Instance();
+    language.SetAltPath(Wide(root / "alternate"));
+    language.SetPath(Wide(root / "language"));
+    EXPECT_EQ(GetModuleHandleW(Wide(root / "language" / "NexaFileUtilrc.so")), nullptr);
+    EXPECT_EQ(GetModuleHandleW(Wide(root / "language" / "NexaFileUtilrc.dll")), nullptr);
+    CString text;
+    ASSERT_TRUE(text.LoadString(1));
+    EXPECT_EQ(text.Utf8(), "alternate");
+}
+
 TEST(ModuleStart, LoadRegisteredTheCallBackTheInstanceAndTheMessages) {
     ASSERT_NE(QiroModuleInstance(), nullptr);
     EXPECT_EQ(QiroModuleInstance(), nexa::ModuleFromAddress(reinterpret_cast<const void*>(&LinkStandard)));

@@ -13,6 +13,8 @@
 #include "support/TempRegistry.h"
 #include "afxdriver.h"
 
+inline void PrintTo(const CString& text, std::ostream* os) { *os << '"' << text.Utf8() << '"'; }
+
 namespace testsupport {
 
 inline std::filesystem::path ExecutableFolder() {

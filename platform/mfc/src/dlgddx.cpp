@@ -88,8 +88,10 @@ void CDataExchange::Fail() {
 }
 
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
-    HWND h = pDX->PrepareCtrl(id);
+    // An attached control is not prepared again, so a later failure keeps
+    // the focus where it was rather than moving it to this control.
     if (control.m_hWnd) return;
+    HWND h = pDX->PrepareCtrl(id);
     if (!control.SubclassWindow(h)) {
         AfxReportDialogFailure(u"control " + Num(id) + u" is already attached");
         pDX->Fail();

@@ -189,9 +189,12 @@ int InsertItem(Window* w, int index, std::u16string_view text) {
 }
 
 HFONT DefaultDialogFont() {
-    static CFont font;
-    if (!font.GetSafeHandle()) font.CreatePointFont(80, u"Sans");
-    return font.GetSafeHandle();
+    static CFont* font = [] {
+        auto* f = new CFont;
+        f->CreatePointFont(80, u"Sans");
+        return f;
+    }();
+    return font->GetSafeHandle();
 }
 
 }  // namespace nexa::ui

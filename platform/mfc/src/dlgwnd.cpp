@@ -31,9 +31,11 @@ namespace {
 struct FontObject {
     LOGFONTW lf;
 };
+// Kept to the end of the process: fonts of static objects may outlive any
+// other static here.
 std::map<HFONT, std::unique_ptr<CFont>>& FontWrappers() {
-    static std::map<HFONT, std::unique_ptr<CFont>> wrappers;
-    return wrappers;
+    static auto* wrappers = new std::map<HFONT, std::unique_ptr<CFont>>;
+    return *wrappers;
 }
 }  // namespace
 

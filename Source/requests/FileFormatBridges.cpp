@@ -1,0 +1,34 @@
+// The roads to the office import filters and to the formats that plug-in
+// commands serve. Their bridges are not part of this build: each answers
+// 124 and leaves a trace line that names the road.
+#include "FileFormat.h"
+#include "QiroTrace.h"
+
+namespace {
+
+CErrorAutoThrow NotBuilt(LPCWSTR road) {
+    RTRACE_INFO(road)(u"%s: not supported\n", road);
+    return QERR::NotSupported;
+}
+
+}  // namespace
+
+CErrorAutoThrow CFileFormat::DecodeMSImportFormat(tSFILEREQUEST*) {
+    return NotBuilt(u"CFileFormat::DecodeMSImportFormat");
+}
+
+CErrorAutoThrow CFileFormat::GetInfoMSImportFormat(tSFILEREQUEST*) {
+    return NotBuilt(u"CFileFormat::GetInfoMSImportFormat");
+}
+
+CErrorAutoThrow CFileFormat::DecodeExternalFormat(tSFILEREQUEST*, FMTDATA_LIST*) {
+    return NotBuilt(u"CFileFormat::DecodeExternalFormat");
+}
+
+CErrorAutoThrow CFileFormat::GetInfoExternalFormat(tSFILEREQUEST*, FMTDATA_LIST*) {
+    return NotBuilt(u"CFileFormat::GetInfoExternalFormat");
+}
+
+CErrorAutoThrow CFileFormat::EncodeExternalFormat(tSFILEREQUEST*, FMTDATA_LIST*) {
+    return NotBuilt(u"CFileFormat::EncodeExternalFormat");
+}

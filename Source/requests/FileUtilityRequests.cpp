@@ -1,0 +1,104 @@
+// Operations of the facade whose requests are not part of this build yet:
+// configuration, identification, the flat, layered, thumbnail and brush
+// requests, transforms and metadata. Each answers 124 (not supported); the
+// out-pointer checks that the facade itself makes still answer 101.
+#include "FileUtility.h"
+
+namespace {
+constexpr QiroErrorCode kNotBuilt = QERR::NotSupported;
+}
+
+CErrorAutoThrow CFileUtility::ConfigureFormats(unsigned short*, LONG, VNexaBranding*) { return kNotBuilt; }
+CErrorAutoThrow CFileUtility::ConfigurePluginFormats(ICommandExecutionContext*) { return kNotBuilt; }
+CErrorAutoThrow CFileUtility::ResetFormats() { return kNotBuilt; }
+EQiroFileFormats CFileUtility::IdentifyFile(const WCHAR*, EQiroFileFormats) { return QFF_NONE; }
+
+CErrorAutoThrow CFileUtility::OpenImageInfo(const WCHAR*, SImageInfo&, EQiroFileFormats, CStatusControl*, bool, bool) {
+    return kNotBuilt;
+}
+CErrorAutoThrow CFileUtility::OpenImageThumbnail(const WCHAR*, const SDibSpecs&, CRowIterator&, SImageInfo&,
+                                                 EQiroFileFormats, CStatusControl*) {
+    return kNotBuilt;
+}
+CErrorAutoThrow CFileUtility::OpenImageFlat(const WCHAR*, CRowIterator&, EQiroFileFormats, SEncodeParms*, SImageInfo*,
+                                            bool, CStatusControl*, const WCHAR*, bool, bool, bool) {
+    return kNotBuilt;
+}
+CErrorAutoThrow CFileUtility::OpenImageFlatMem(vcQFile*, CRowIterator&, EQiroFileFormats, SEncodeParms*, SImageInfo*,
+                                               CStatusControl*, const WCHAR*) {
+    return kNotBuilt;
+}
+CErrorAutoThrow CFileUtility::OpenImageGraphic(const WCHAR*, IQGLGraphic*, VQGLObjectFactory*, VQGLPropertyFactory*,
+                                               VQGLValueFactory*, CStatusControl*, const WCHAR*, HWND,
+                                               EQiroFileFormats, SEncodeParms*, bool, bool, bool, bool, bool, bool) {
+    return kNotBuilt;
+}
+CErrorAutoThrow CFileUtility::OpenImageGraphicMem(vcQFile*, IQGLGraphic*, VQGLObjectFactory*, VQGLPropertyFactory*,
+                                                  VQGLValueFactory*, CStatusControl*, const WCHAR*, EQiroFileFormats,
+                                                  SEncodeParms*, bool) {
+    return kNotBuilt;
+}
+CErrorAutoThrow CFileUtility::OpenShapesLibrary(const WCHAR*, IQGLGraphic*, VQGLObjectFactory*, VQGLPropertyFactory*,
+                                                VQGLValueFactory*, CStatusControl*, const WCHAR*, SEncodeParms*) {
+    return kNotBuilt;
+}
+CErrorAutoThrow CFileUtility::OpenVornelInfoThumb(const WCHAR*, const SDibSpecs&, CRowIterator&, SImageInfo&,
+                                                  EQiroFileFormats, CStatusControl*) {
+    return kNotBuilt;
+}
+CErrorAutoThrow CFileUtility::OpenBrushFile(const WCHAR*, CRowIterator&, SBrushData&, CStatusControl*, const WCHAR*) {
+    return kNotBuilt;
+}
+CErrorAutoThrow CFileUtility::SaveImageGraphic(const WCHAR*, IQGLGraphic*, VQGLObjectFactory*, SEncodeParms*,
+                                               SThumbnailSpecs*, CStatusControl*, const WCHAR*, bool) {
+    return kNotBuilt;
+}
+CErrorAutoThrow CFileUtility::SaveImageGraphicMem(vcQFile*, IQGLGraphic*, VQGLObjectFactory*, SEncodeParms*,
+                                                  SThumbnailSpecs*, CStatusControl*, const WCHAR*, bool) {
+    return kNotBuilt;
+}
+CErrorAutoThrow CFileUtility::SaveImageFlat(const WCHAR*, CRowIterator&, SEncodeParms*, SThumbnailSpecs*, SImageInfo*,
+                                            CStatusControl*, const WCHAR*, bool) {
+    return kNotBuilt;
+}
+CErrorAutoThrow CFileUtility::SaveImageFlatMem(vcQFile*, CRowIterator&, CRowIterator*, SEncodeParms*,
+                                               SThumbnailSpecs*, SImageInfo*, CStatusControl*, const WCHAR*, bool) {
+    return kNotBuilt;
+}
+CErrorAutoThrow CFileUtility::SaveVornelDataOnly(const WCHAR*, SEncodeParms&, CStatusControl*, const WCHAR*) {
+    return kNotBuilt;
+}
+CErrorAutoThrow CFileUtility::SaveVornelGraphic(const WCHAR*, IQGLGraphic*, VQGLObjectFactory*, SEncodeParms*,
+                                                SThumbnailSpecs*, CStatusControl*, const WCHAR*) {
+    return kNotBuilt;
+}
+CErrorAutoThrow CFileUtility::SaveBrushFile(const WCHAR*, CRowIterator&, const SBrushData&, CStatusControl*,
+                                            const WCHAR*) {
+    return kNotBuilt;
+}
+CErrorAutoThrow CFileUtility::TransformFile(const WCHAR*, EFileTransform) { return kNotBuilt; }
+CErrorAutoThrow CFileUtility::UpdateMetadata(const WCHAR*, const COleDateTime*, CIPTC*, EQiroFileFormats) {
+    return kNotBuilt;
+}
+CErrorAutoThrow CFileUtility::UpdateMetadataEx(const WCHAR*, const COleDateTime*, CComQIPtr<IBinAccessor>, CIPTC*,
+                                               EQiroFileFormats) {
+    return kNotBuilt;
+}
+CErrorAutoThrow CFileUtility::SetDefaultThumbnailSpecs(SThumbnailSpecs*, EQPixelFormat) { return kNotBuilt; }
+CErrorAutoThrow CFileUtility::GetLUMFileVersion(tSFILEREQUEST*, int32_t*) { return kNotBuilt; }
+
+CErrorAutoThrow CFileUtility::GetGradientDecoder(IGradientDecoder** decoder) {
+    if (!decoder) return QERR::InvalidArgument;
+    *decoder = nullptr;
+    return kNotBuilt;
+}
+CErrorAutoThrow CFileUtility::GetGradientEncoder(IGradientEncoder** encoder) {
+    if (!encoder) return QERR::InvalidArgument;
+    *encoder = nullptr;
+    return kNotBuilt;
+}
+CErrorAutoThrow CFileUtility::GetAutoPreserveFile(const WCHAR*, CAutoPreserveFile** preserve, bool) {
+    if (!preserve) return QERR::InvalidArgument;
+    *preserve = nullptr;
+    return kNotBuilt;
+}

@@ -1,0 +1,148 @@
+// Recording doubles for the dispatcher tests: a conduit record whose few
+// callbacks a request uses answer from plain state and log their calls, and
+// a codec that answers scripted codes per format and logs what it saw.
+#pragma once
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+#include "EncodeParms.h"
+#include "FileRequest.h"
+#include "IImageCodec.h"
+#include "NexaUnknown.h"
+#include "SConduit.h"
+#include "requests/RequestConduit.h"
+
+class CRecordingConduit final {
+public:
+    CRecordingConduit() {
+        std::memset(&m_record, 0, sizeof m_record);
+        m_record.size = SConduit::kSize;
+        m_record.magic = kConduitMagic;
+        m_record.owner = this;
+        Set<CONDUIT_CB_WantsImage>(&WantsImage);
+        Set<CONDUIT_CB_HasThumbnailTarget>(&HasThumbnailTarget);
+        Set<CONDUIT_CB_GetEncodeParms>(&GetEncodeParms);
+        Set<CONDUIT_CB_SetEncodeParms>(&SetEncodeParms);
+        Set<CONDUIT_CB_GetFileFormat>(&GetFileFormat);
+        Set<CONDUIT_CB_SetFileFormat>(&SetFileFormat);
+        EncodeParmsInit(parms);
+    }
+    CRecordingConduit(const CRecordingConduit&) = delete;
+
+    SConduit* Record() { return &m_record; }
+    template <uint32_t I>
+    void Remove() {
+        m_record.callbacks[I] = nullptr;
+    }
+    void SetFormat(uint32_t id) {
+        format = id;
+        parms.formatId = EQiroFileFormats(id);
+    }
+
+    bool wantsImage = false;
+    bool thumbnailTarget = false;
+    uint32_t format = 0;
+    SEncodeParms parms;
+    std::vector<std::string> calls;
+    std::vector<uint32_t> formatsSet;
+
+private:
+    template <uint32_t I, class F>
+    void Set(F function) {
+        m_record.callbacks[I] = reinterpret_cast<PFNConduitCallback>(function);
+    }
+    static CRecordingConduit& Of(CONDUIT_HANDLE handle) {
+        auto* record = reinterpret_cast<SConduit*>(static_cast<char*>(handle) - offsetof(SConduit, magic));
+        return *static_cast<CRecordingConduit*>(record->owner);
+    }
+    static bool WantsImage(CONDUIT_HANDLE h) { return Of(h).wantsImage; }
+    static bool HasThumbnailTarget(CONDUIT_HANDLE h) { return Of(h).thumbnailTarget; }
+    static CErrorAutoThrow GetEncodeParms(CONDUIT_HANDLE h, SEncodeParms* out) {
+        Of(h).calls.push_back("GetEncodeParms");
+        std::memcpy(static_cast<void*>(out), &Of(h).parms, sizeof(SEncodeParms));
+        return QERR::Success;
+    }
+    static CErrorAutoThrow SetEncodeParms(CONDUIT_HANDLE h, const SEncodeParms* in) {
+        Of(h).calls.push_back("SetEncodeParms");
+        std::memcpy(static_cast<void*>(&Of(h).parms), in, sizeof(SEncodeParms));
+        return QERR::Success;
+    }
+    static CErrorAutoThrow GetFileFormat(CONDUIT_HANDLE h, uint32_t* out) {
+        *out = Of(h).format;
+        return QERR::Success;
+    }
+    static CErrorAutoThrow SetFileFormat(CONDUIT_HANDLE h, uint32_t id) {
+        Of(h).calls.push_back("SetFileFormat " + std::to_string(id));
+        Of(h).formatsSet.push_back(id);
+        Of(h).format = id;
+        return QERR::Success;
+    }
+
+    SConduit m_record;
+};
+
+class CRecordingCodec final : public TUnknownImpl<CRecordingCodec, IImageCodec> {
+    NEXA_BEGIN_INTERFACE_TABLE(CRecordingCodec)
+    NEXA_INTERFACE_ENTRY(IID_IImageCodec, IImageCodec)
+    NEXA_END_INTERFACE_TABLE()
+
+public:
+    struct SCall {
+        std::string operation;
+        uint32_t format;
+        std::u16string statusText;
+    };
+
+    LPCWSTR GetClassName() const override { return u"CRecordingCodec"; }
+    CErrorAutoThrow Initialize() override {
+        ++initialized;
+        return QERR::Success;
+    }
+    CErrorAutoThrow Shutdown() override {
+        ++shutdowns;
+        return shutdownResult;
+    }
+    CErrorAutoThrow GetSupport(EQiroFileFormats, bool& canRead, bool& canWrite) override {
+        canRead = canWrite = true;
+        return QERR::Success;
+    }
+    CErrorAutoThrow Identify(const WCHAR*, EQiroFileFormats& format) override {
+        format = QFF_NONE;
+        return QERR::WrongFileType;
+    }
+    CErrorAutoThrow Identify(vcQFile*, EQiroFileFormats& format) override {
+        format = identifyAs;
+        return QERR::Success;
+    }
+    CErrorAutoThrow Decode(tSFILEREQUEST* request) override { return Answer("Decode", request); }
+    CErrorAutoThrow DecodeWMFImport(tSFILEREQUEST*, HMETAFILE, short, short) override { return QERR::NotSupported; }
+    CErrorAutoThrow Encode(tSFILEREQUEST* request) override { return Answer("Encode", request); }
+    CErrorAutoThrow Transform(const WCHAR*, const WCHAR*, EFileTransform) override { return QERR::NotSupported; }
+    CErrorAutoThrow UpdateMetadata(const WCHAR*, const COleDateTime*, CComQIPtr<IBinAccessor>, CIPTC*,
+                                   EQiroFileFormats) override {
+        return QERR::Success;
+    }
+
+    int Count(const std::string& operation) const {
+        int n = 0;
+        for (const SCall& call : calls) n += call.operation == operation;
+        return n;
+    }
+
+    std::map<uint32_t, QiroErrorCode> answers;  // by the conduit's format at the call
+    std::vector<SCall> calls;
+    EQiroFileFormats identifyAs = QFF_NONE;
+    int initialized = 0;
+    int shutdowns = 0;
+    QiroErrorCode shutdownResult = QERR::Success;
+
+private:
+    CErrorAutoThrow Answer(const char* operation, tSFILEREQUEST* request) {
+        uint32_t format = 0;
+        requestconduit::GetFileFormat(request->pConduit, &format).Take();
+        calls.push_back({operation, format, request->statusControl.GetText()});
+        auto found = answers.find(format);
+        return found == answers.end() ? QERR::Success : found->second;
+    }
+};

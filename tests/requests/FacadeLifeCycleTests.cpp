@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include "DispatchDoubles.h"
+#include "FileUtility.h"
+#include "HostAppHook.h"
+#include "HostExecutionContext.h"
+#include "QColorRef.h"
+#include "TestCodecLog.h"
+#include "XMPMetadataLib.h"
+#include "nexa_platform.h"
+#include "imaging/GdiplusCodec.h"
+#include "requests/QiroFileUtilApp.h"
+
+namespace fs = std::filesystem;
+
+// Found by the test image-formats module in this process.
+extern "C" __attribute__((visibility("default"))) STestCodecLog g_requestsTestCodecLog;
+STestCodecLog g_requestsTestCodecLog;
+
+namespace {
+
+bool IsBuiltIn(IImageCodec* codec) { return dynamic_cast<CGdiplusCodec*>(codec) != nullptr; }
+
+// A folder of its own for the module and the executable, with copies of the
+// test image-formats modules under the names the facade looks for.
+class FacadeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_root = fs::temp_directory_path() / ("nexa-facade-" + std::to_string(getpid()));
+        m_module = m_root / "install";
+        m_executable = m_root / "a" / "b" / "c" / "d";
+        fs::create_directories(m_module);
+        fs::create_directories(m_executable);
+        nexa::SetModuleFileNameOverride(QiroModuleInstance(), Wide(m_module / "NexaFileUtil.so"));
+        nexa::SetModuleFileNameOverride(nullptr, Wide(m_executable / "nexahost"));
+        g_requestsTestCodecLog = STestCodecLog();
+    }
+    void TearDown() override {
+        CFileUtility::DeleteSingleton();
+        nexa::SetModuleFileNameOverride(QiroModuleInstance(), u"");
+        nexa::SetModuleFileNameOverride(nullptr, u"");
+        unsetenv("NEXA_ALLOW_DEV_FOLDER");
+        fs::remove_all(m_root);
+    }
+
+    static std::u16string Wide(const fs::path& path) {
+        std::u16string wide;
+        for (char c : path.string()) wide += c == '/' ? u'\\' : char16_t(c);
+        return wide;
+    }
+    static void Place(const char* variant, const fs::path& folder, const char* name) {
+        fs::create_directories(folder);
+        fs::copy_file(fs::path(NEXA_TEST_MODULES_DIR) / (std::string("TestImageFormats") + variant + ".so"),
+                      folder / (std::string(name) + ".so"), fs::copy_options::overwrite_existing);
+    }
+    static bool IsTestModuleCodec(IImageCodec* codec) {
+        auto* extensions = dynamic_cast<VUnknownImplementationExtensions*>(codec);
+        return extensions && std::u16string(extensions->GetClassName()) == u"CTestModuleCodec";
+    }
+
+    CRecordingAppHook hook;
+    fs::path m_root, m_module, m_executable;
+};
+
+}  // namespace
+
+TEST_F(FacadeTest, SingletonAndSeparateInstance) {
+    EXPECT_FALSE(CFileUtility::InstanceExists());
+    try {
+        CFileUtility::Instance();
+        ADD_FAILURE() << "no instance yet";
+    } catch (const CQException& e) {
+        EXPECT_EQ(e.GetErrorCode(), QERR::MissingObject);
+    }
+    ASSERT_EQ(CFileUtility::CreateSingleton(false).Take(), 0);
+    ASSERT_TRUE(CFileUtility::InstanceExists());
+    EXPECT_FALSE(CFileUtility::Instance().HasUserInterface());
+
+    EXPECT_EQ(CFileUtility::CreateInstance(nullptr), E_POINTER);
+    IFileUtility* separate = nullptr;
+    ASSERT_EQ(CFileUtility::CreateInstance(&separate), S_OK);
+    ASSERT_NE(separate, nullptr);
+    EXPECT_NE(static_cast<IFileUtility*>(&CFileUtility::Instance()), separate);
+    EXPECT_TRUE(static_cast<CFileUtility*>(separate)->HasUserInterface());
+    IFileUtility* asked = nullptr;
+    ASSERT_EQ(separate->QueryInterface(IID_IFileUtility, reinterpret_cast<void**>(&asked)), S_OK);
+    EXPECT_EQ(asked, separate);
+    asked->Release();
+    EXPECT_EQ(separate->Release(), 0u);
+
+    CFileUtility::DeleteSingleton();
+    EXPECT_FALSE(CFileUtility::InstanceExists());
+}
+
+TEST_F(FacadeTest, InitializeWithoutAHookDoesNothing) {
+    ASSERT_EQ(CFileUtility::CreateSingleton(false).Take(), 0);
+    CFileUtility& facade = CFileUtility::Instance();
+    EXPECT_EQ(facade.Initialize(nullptr, nullptr, nullptr, nullptr, nullptr).Take(), QERR::InvalidArgument);
+    EXPECT_EQ(facade.GetImageCodec(), nullptr);
+    EXPECT_EQ(facade.GetReadFormats()->GetAppHook(), nullptr);
+}
+
+TEST_F(FacadeTest, WithoutAnImageFormatsModuleTheBuiltInCodecServes) {
+    ASSERT_EQ(CFileUtility::CreateSingleton(false).Take(), 0);
+    CFileUtility& facade = CFileUtility::Instance();
+    CComPtr<CHostExecutionContext> context(new CHostExecutionContext());
+    const ULONG held = context->References();
+    const int metadataStarts = CXMPMetadataLib::StartCount();
+    ASSERT_EQ(facade.Initialize(&hook, context.p, nullptr, nullptr, nullptr).Take(), 0);
+    EXPECT_TRUE(IsBuiltIn(facade.GetImageCodec()));
+    EXPECT_EQ(facade.GetImageFormatsModule(), nullptr);
+    EXPECT_EQ(facade.GetReadFormats()->GetImageCodec(), facade.GetImageCodec());
+    EXPECT_EQ(facade.GetWriteFormats()->GetAppHook(), &hook);
+    EXPECT_EQ(context->References(), held + 1);
+    EXPECT_EQ(CXMPMetadataLib::StartCount(), metadataStarts + 1);
+
+    CFileUtility::DeleteSingleton();
+    EXPECT_EQ(context->References(), held);
+    EXPECT_EQ(CXMPMetadataLib::StartCount(), metadataStarts);
+}
+
+TEST_F(FacadeTest, ModuleCodecIsUsedStartedOnceAndLetGoOnce) {
+    Place("Good", m_module, "NexaImageFormats");
+    ASSERT_EQ(CFileUtility::CreateSingleton(false).Take(), 0);
+    CFileUtility& facade = CFileUtility::Instance();
+    ASSERT_EQ(facade.Initialize(&hook, nullptr, nullptr, nullptr, nullptr).Take(), 0);
+    EXPECT_NE(facade.GetImageFormatsModule(), nullptr);
+    EXPECT_TRUE(IsTestModuleCodec(facade.GetImageCodec()));
+    EXPECT_EQ(g_requestsTestCodecLog.exports, 1);
+    EXPECT_EQ(g_requestsTestCodecLog.initialized, 1);
+
+    g_requestsTestCodecLog.shutdownResult = QERR::SaveFailed;  // a failing shut-down lets go all the same
+    EXPECT_EQ(facade.TerminateFormats().Take(), 0);
+    EXPECT_EQ(g_requestsTestCodecLog.shutdowns, 1);
+    EXPECT_EQ(g_requestsTestCodecLog.released, 1);
+    EXPECT_EQ(g_requestsTestCodecLog.unloaded, 1);
+    EXPECT_EQ(facade.GetImageCodec(), nullptr);
+    EXPECT_EQ(facade.GetReadFormats()->GetImageCodec(), nullptr);
+
+    EXPECT_EQ(facade.TerminateFormats().Take(), 0);
+    EXPECT_EQ(g_requestsTestCodecLog.shutdowns, 1);
+    EXPECT_EQ(g_requestsTestCodecLog.unloaded, 1);
+}
+
+TEST_F(FacadeTest, SecondModuleNameIsTriedWhenTheFirstIsMissing) {
+    Place("Good", m_module, "NexaImageFormatsLUM");
+    ASSERT_EQ(CFileUtility::CreateSingleton(false).Take(), 0);
+    ASSERT_EQ(CFileUtility::Instance().Initialize(&hook, nullptr, nullptr, nullptr, nullptr).Take(), 0);
+    EXPECT_TRUE(IsTestModuleCodec(CFileUtility::Instance().GetImageCodec()));
+}
+
+TEST_F(FacadeTest, FailingExportStillInitializesEverythingWithTheBuiltInCodec) {
+    Place("Failing", m_module, "NexaImageFormats");
+    ASSERT_EQ(CFileUtility::CreateSingleton(false).Take(), 0);
+    CFileUtility& facade = CFileUtility::Instance();
+    CComPtr<CHostExecutionContext> context(new CHostExecutionContext());
+    const int metadataStarts = CXMPMetadataLib::StartCount();
+    EXPECT_EQ(facade.Initialize(&hook, context.p, nullptr, nullptr, nullptr).Take(), QERR::MissingObject);
+    // The module's codec was handed back; the built-in one serves and was started.
+    EXPECT_EQ(g_requestsTestCodecLog.released, 1);
+    EXPECT_TRUE(IsBuiltIn(facade.GetImageCodec()));
+    EXPECT_EQ(facade.GetReadFormats()->GetImageCodec(), facade.GetImageCodec());
+    EXPECT_EQ(facade.GetWriteFormats()->GetAppHook(), &hook);
+    EXPECT_EQ(facade.GetExecutionContext(), context.p);
+    EXPECT_EQ(CXMPMetadataLib::StartCount(), metadataStarts + 1);
+}
+
+TEST_F(FacadeTest, WithTheUserInterfaceTheExecutablesFolderServes) {
+    Place("Good", m_module, "NexaImageFormats");
+    Place("Good", m_root / "RaridoVozu" / "Bin" / "x64" / "Release", "NexaImageFormats");
+    // Neither this module's folder nor the developer folder by default.
+    {
+        IFileUtility* separate = nullptr;
+        ASSERT_EQ(CFileUtility::CreateInstance(&separate), S_OK);
+        ASSERT_EQ(separate->Initialize(&hook, nullptr, nullptr, nullptr, nullptr).Take(), 0);
+        EXPECT_EQ(static_cast<CFileUtility*>(separate)->GetImageFormatsModule(), nullptr);
+        separate->Release();
+    }
+    // The developer folder when the setting asks for it.
+    setenv("NEXA_ALLOW_DEV_FOLDER", "1", 1);
+    {
+        IFileUtility* separate = nullptr;
+        ASSERT_EQ(CFileUtility::CreateInstance(&separate), S_OK);
+        ASSERT_EQ(separate->Initialize(&hook, nullptr, nullptr, nullptr, nullptr).Take(), 0);
+        EXPECT_TRUE(IsTestModuleCodec(static_cast<CFileUtility*>(separate)->GetImageCodec()));
+        separate->Release();
+    }
+    unsetenv("NEXA_ALLOW_DEV_FOLDER");
+    Place("Good", m_executable, "NexaImageFormats");
+    IFileUtility* separate = nullptr;
+    ASSERT_EQ(CFileUtility::CreateInstance(&separate), S_OK);
+    ASSERT_EQ(separate->Initialize(&hook, nullptr, nullptr, nullptr, nullptr).Take(), 0);
+    EXPECT_TRUE(IsTestModuleCodec(static_cast<CFileUtility*>(separate)->GetImageCodec()));
+    separate->Release();
+    EXPECT_EQ(g_requestsTestCodecLog.unloaded, g_requestsTestCodecLog.exports);
+}
+
+TEST_F(FacadeTest, RawParametersShareThePlacement) {
+    CFileUtility facade(false);
+    double scale = 1;
+    int a = 1, b = 1;
+    SQRECT rect{1, 2, 3, 4};
+    bool flag1 = true, flag2 = false;
+    ASSERT_EQ(facade.GetRawParameters(scale, a, b, rect, flag1, flag2).Take(), 0);
+    EXPECT_EQ(scale, 0.0);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 0);
+    const SQRECT zero{};
+    EXPECT_EQ(std::memcmp(&rect, &zero, sizeof rect), 0);
+    EXPECT_FALSE(flag1);
+    EXPECT_TRUE(flag2);
+
+    SQRECT placed{10, 20, 30, 40};
+    bool placedFlag = true;
+    ASSERT_EQ(facade.SetPlacement(placed, placedFlag).Take(), 0);
+    ASSERT_EQ(facade.GetRawParameters(scale, a, b, rect, flag1, flag2).Take(), 0);
+    EXPECT_EQ(std::memcmp(&rect, &placed, sizeof rect), 0);
+    EXPECT_TRUE(flag1);
+
+    double newScale = 2.5;
+    int valueA = 7, valueB = 9;
+    SQRECT rawRect{5, 6, 7, 8};
+    bool rawFlag1 = false, rawFlag2 = false;
+    ASSERT_EQ(facade.SetRawParameters(newScale, valueA, valueB, rawRect, rawFlag1, rawFlag2).Take(), 0);
+    ASSERT_EQ(facade.GetRawParameters(scale, a, b, rect, flag1, flag2).Take(), 0);
+    EXPECT_EQ(scale, 2.5);
+    EXPECT_EQ(a, 7);
+    EXPECT_EQ(b, 9);
+    EXPECT_FALSE(flag2);
+    SQRECT back{};
+    bool backFlag = true;
+    ASSERT_EQ(facade.GetPlacement(back, backFlag).Take(), 0);
+    EXPECT_EQ(std::memcmp(&back, &rawRect, sizeof back), 0);
+    EXPECT_FALSE(backFlag);
+}
+
+TEST_F(FacadeTest, SmallOperationsAndNullOutPointers) {
+    CFileUtility facade(false);
+    WCHAR text[202];
+    std::fill(std::begin(text), std::end(text), u'x');
+    EXPECT_EQ(facade.GetFormatDesc(EQiroFileFormats(999), text).Take(), 0);
+    EXPECT_EQ(std::u16string(text), u"Unknown file format");
+    EXPECT_EQ(facade.GetFormatDesc(QFF_JPG, nullptr).Take(), QERR::InvalidArgument);
+    EXPECT_EQ(facade.GetFormatDesc(nullptr, nullptr).Take(), QERR::InvalidArgument);
+    EXPECT_EQ(facade.GetFileNameFormatter(nullptr).Take(), QERR::InvalidArgument);
+    EXPECT_EQ(facade.GetGradientDecoder(nullptr).Take(), QERR::InvalidArgument);
+    EXPECT_EQ(facade.GetGradientEncoder(nullptr).Take(), QERR::InvalidArgument);
+    EXPECT_EQ(facade.GetAutoPreserveFile(u"x", nullptr, false).Take(), QERR::InvalidArgument);
+    EXPECT_EQ(facade.GetPluginCmdParams(nullptr).Take(), QERR::InvalidArgument);
+    IParameterRepository* parameters = reinterpret_cast<IParameterRepository*>(&facade);
+    EXPECT_EQ(facade.GetPluginCmdParams(&parameters).Take(), 0);
+    EXPECT_EQ(parameters, nullptr);
+    EXPECT_EQ(facade.InitPluginCmd(nullptr).Take(), 0);
+    EXPECT_EQ(facade.ExitPluginCmd().Take(), 0);
+    EXPECT_FALSE(facade.IsRawActive());
+    EXPECT_FALSE(facade.GetFormatReadSupport(QFF_JPG));
+    facade.SetVKRJsonPath(u"D:\\raw.json");
+    EXPECT_EQ(facade.GetVKRJsonPath().Str(), u"D:\\raw.json");
+    facade.ResetVKRJsonPath();
+    EXPECT_TRUE(facade.GetVKRJsonPath().IsEmpty());
+    EXPECT_EQ(facade.SetCurrentLanguage(ECurrentLanguage(3)).Take(), 0);
+    EXPECT_EQ(facade.GetCurrentLanguage(), ECurrentLanguage(3));
+    bool autoRotate = true;
+    EXPECT_EQ(facade.GetAutoRotatePreference(autoRotate).Take(), 0);
+    EXPECT_FALSE(autoRotate);
+}
