@@ -7,6 +7,8 @@
 #include "NexaErrorCodes.h"
 #include "SConduit.h"
 
+class CRowIterator;
+
 class CConduitWrapper : public SConduit {
 public:
     CConduitWrapper() noexcept : SConduit() {}
@@ -32,6 +34,21 @@ public:
     // The conduit that owns a handle, or null when the handle is null, its
     // kind tag is wrong or its owner is null.
     static VConduit* FromHandle(CONDUIT_HANDLE handle) noexcept;
+
+    // Splits an image with alpha into a colour image and an alpha image of
+    // its size, row by row: 4 gives 3 (palette kept) and 8-bit grey, 6 gives
+    // grey and grey, 8 gives 24-bit RGB and grey, 11 gives 16-bit grey twice,
+    // 13 gives 48-bit RGB and 16-bit grey. A source without alpha is copied
+    // to `colour` and `alpha` stays empty. Both outputs are detached first;
+    // an unattached source answers 101.
+    static CErrorAutoThrow SplitAlphaChannel(const CRowIterator& source, CRowIterator& colour, CRowIterator& alpha);
+
+    // A record a receiver may use: not null, and its size field holds the
+    // record's own size. Every operation that takes a sized record asks this.
+    template <class Record>
+    static bool IsValidRecord(const Record* record) noexcept {
+        return record && record->size == Record::kSize;
+    }
 
 protected:
     void FillConduitCallbacks() noexcept;

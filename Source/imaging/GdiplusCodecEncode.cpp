@@ -1,6 +1,8 @@
 // Encoding: the conduit's composite goes to the platform's encoder through a
 // packed DIB, with the JPEG quality or TIFF compression of the request's
 // encode parameters. Memory files are written through a "Sav" temporary file.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +14,7 @@
 #include "GdiplusCodecTempFile.h"
 #include "QFile.h"
 #include "QiroTrace.h"
+#include "afxwin.h"
 
 using namespace Gdiplus;
 using namespace gdiplus_codec;
@@ -37,41 +40,47 @@ struct SEncodeParmsHolder {
     ~SEncodeParmsHolder() { EncodeParmsRelease(parms); }
 };
 
-// The raster's packed DIB in a movable block, locked while this lives.
-class CLockedDib final {
+// The raster's packed DIB, made once per encode.
+class CPackedDib final {
 public:
-    explicit CLockedDib(const CRowIterator& image) {
-        image.CopyToDIB(m_block, false);
-        m_bytes = static_cast<BYTE*>(_QMM_GlobalLock(m_block, __FILE__, __LINE__));
-        m_size = m_bytes ? _QMM_GlobalSize(m_block) : 0;
+    explicit CPackedDib(const CRowIterator& image) {
+        ReserveHugePages(image);
+        image.CopyToPackedDIB(m_bytes);
     }
-    ~CLockedDib() {
-        if (m_bytes) _QMM_GlobalUnlock(m_block, __FILE__, __LINE__);
-    }
-    CLockedDib(const CLockedDib&) = delete;
-    CLockedDib& operator=(const CLockedDib&) = delete;
-    const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(m_bytes); }
+    const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(m_bytes.data()); }
     // Where the bits start; false when the block cannot hold them.
-    bool Bits(BYTE*& bits) const;
+    bool Bits(BYTE*& bits);
 
 private:
-    QMMBlock m_block;
-    BYTE* m_bytes = nullptr;
-    size_t m_size = 0;
+    // A large DIB is reserved up front and backed by huge pages where the
+    // system allows, so the copy does not fault once per 4 KiB page.
+    void ReserveHugePages(const CRowIterator& image) {
+        const BITMAPINFOHEADER h = image.GetCompatibleBitmapInfoHeader();
+        const uint64_t rows = uint64_t(h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight);
+        const uint64_t bytes = sizeof(h) + 256 * 4 + (uint64_t(h.biBitCount) * uint64_t(h.biWidth < 0 ? 0 : h.biWidth) + 31) / 32 * 4 * rows;
+        constexpr uint64_t kWorthIt = uint64_t(8) << 20, kHugePage = uint64_t(2) << 20;
+        if (bytes < kWorthIt || bytes > (uint64_t(1) << 34)) return;
+        m_bytes.reserve(size_t(bytes));
+        const uintptr_t start = (reinterpret_cast<uintptr_t>(m_bytes.data()) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(m_bytes.data()) + bytes) & ~uintptr_t(kHugePage - 1);
+        if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+
+    std::vector<BYTE> m_bytes;
 };
 
 // The bits follow the header and the colour table (biClrUsed entries, else a
 // full table below 9 bits).
-bool CLockedDib::Bits(BYTE*& bits) const {
-    if (!m_bytes || m_size < sizeof(BITMAPINFOHEADER)) return false;
+bool CPackedDib::Bits(BYTE*& bits) {
+    if (m_bytes.size() < sizeof(BITMAPINFOHEADER)) return false;
     BITMAPINFOHEADER h;
-    std::memcpy(&h, m_bytes, sizeof(h));
+    std::memcpy(&h, m_bytes.data(), sizeof(h));
     const size_t table = h.biClrUsed ? size_t(h.biClrUsed) * 4 : h.biBitCount < 9 ? (size_t(1) << h.biBitCount) * 4 : 0;
     const size_t offset = size_t(h.biSize) + table;
     const uint64_t rows = uint64_t(h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight);
     const uint64_t stride = (uint64_t(h.biBitCount) * uint64_t(h.biWidth < 0 ? 0 : h.biWidth) + 31) / 32 * 4;
-    if (h.biSize < sizeof(h) || offset + stride * rows > m_size) return false;
-    bits = m_bytes + offset;
+    if (h.biSize < sizeof(h) || offset + stride * rows > m_bytes.size()) return false;
+    bits = m_bytes.data() + offset;
     return true;
 }
 
@@ -144,7 +153,7 @@ bool CGdiplusCodec::EncodeImage(const WCHAR* path, CRowIterator& image, const SE
     try {
         EncoderParameters params{};
         GetEncoderParams(parms, params);
-        CLockedDib dib(image);
+        CPackedDib dib(image);
         BYTE* bits = nullptr;
         if (!dib.Bits(bits)) return false;
         Bitmap bitmap(dib.Info(), bits);
@@ -163,22 +172,25 @@ bool CGdiplusCodec::EncodeImageMem(QMMBlock& block, UINT& size, CRowIterator& im
     try {
         EncoderParameters params{};
         GetEncoderParams(parms, params);
-        CLockedDib dib(image);
+        CPackedDib dib(image);
         BYTE* bits = nullptr;
         if (!dib.Bits(bits)) return false;
         Bitmap bitmap(dib.Info(), bits);
         CSavTempFile temp;
         if (!temp.Created() || bitmap.GetLastStatus() != Ok || bitmap.Save(temp.Path(), &clsid, &params) != Ok) return false;
-        std::vector<BYTE> bytes;
-        if (!ReadWholeFile(temp.NativePath(), bytes) || bytes.empty() || bytes.size() > 0xFFFFFFFFu) return false;
-        QMMBlock made = _QMM_GlobalAlloc(QMM_GHND, bytes.size(), __FILE__, __LINE__);
+        CFile file;
+        if (!file.Open(temp.Path(), CFile::modeRead)) return false;
+        const ULONGLONG length = file.GetLength();
+        if (length == 0 || length > 0xFFFFFFFFu) return false;
+        QMMBlock made = _QMM_GlobalAlloc(QMM_GHND, SIZE_T(length), __FILE__, __LINE__);
         if (!made) return false;
         void* target = _QMM_GlobalLock(made, __FILE__, __LINE__);
         if (!target) return false;
-        std::memcpy(target, bytes.data(), bytes.size());
+        const UINT read = file.Read(target, UINT(length));
         _QMM_GlobalUnlock(made, __FILE__, __LINE__);
+        if (read != length) return false;
         block = made;
-        size = UINT(bytes.size());
+        size = UINT(length);
         return true;
     } catch (...) {
         RTRACE_ERROR(u"CGdiplusCodec::EncodeImageMem")(u"CGdiplusCodec::EncodeImageMem() failed \n");

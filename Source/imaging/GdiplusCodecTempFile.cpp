@@ -45,24 +45,4 @@ CSavTempFile::~CSavTempFile() {
     if (!m_path.empty()) ::unlink(m_path.c_str());
 }
 
-bool ReadWholeFile(const std::string& nativePath, std::vector<BYTE>& bytes) {
-    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (ok) {
-        bytes.resize(size_t(st.st_size));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += size_t(n);
-        }
-        ok = done == bytes.size();
-    }
-    ::close(fd);
-    return ok;
-}
-
 }  // namespace gdiplus_codec

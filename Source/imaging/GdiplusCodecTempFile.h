@@ -32,7 +32,5 @@ private:
 std::string NativePath(const WCHAR* path);
 // The folder part of a path ("" when it has none).
 std::string FolderOf(const std::string& nativePath);
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& nativePath, std::vector<BYTE>& bytes);
 
 }  // namespace gdiplus_codec

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "ConduitRasterRecords.h"
+#include "EncodeParms.h"
 #include "conduits/ConduitText.h"
 #include "conduits/VConduit.h"
 
@@ -245,6 +246,39 @@ TEST(ConduitProtocol, SharedAnswers) {
     EXPECT_EQ(record->Callback<CONDUIT_CB_GetNamedResourceCount>()(h, &count).Take(), 0);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(record->Callback<CONDUIT_CB_GetNamedResourceCount>()(h, nullptr).Take(), 0);
+}
+
+TEST(ConduitProtocol, ErrorCallbacksTakeTheResultPointerFirst) {
+    // A module that spells the hidden result pointer out calls the same slot.
+    ArgumentConduit conduit;
+    SConduit* record = conduit.GetConduit();
+    using Explicit = CErrorAutoThrow* (*)(CErrorAutoThrow*, CONDUIT_HANDLE, uint32_t*);
+    Explicit fn = reinterpret_cast<Explicit>(record->callbacks[CONDUIT_CB_GetEncodeValue32]);
+    alignas(CErrorAutoThrow) unsigned char storage[sizeof(CErrorAutoThrow)];
+    auto* result = reinterpret_cast<CErrorAutoThrow*>(storage);
+    uint32_t value = 0;
+    EXPECT_EQ(fn(result, record->Handle(), &value), result);
+    EXPECT_EQ(value, 0x1234u);
+    EXPECT_EQ(result->Take(), 0);
+    result->~CErrorAutoThrow();
+
+    EXPECT_EQ(fn(result, nullptr, &value), result);
+    EXPECT_EQ(result->Take(), 101);
+    result->~CErrorAutoThrow();
+}
+
+TEST(ConduitProtocol, SizedRecordsAreCheckedInOnePlace) {
+    for (uint32_t size : {1887u, 1888u, 1889u, 0u}) {
+        SEncodeParms parms{};
+        parms.size = size;
+        EXPECT_EQ(VConduit::IsValidRecord(&parms), size == 1888u) << size;
+    }
+    SLayerData layer{};
+    for (uint32_t size : {3223u, 3224u, 3225u}) {
+        layer.size = size;
+        EXPECT_EQ(VConduit::IsValidRecord(&layer), size == 3224u) << size;
+    }
+    EXPECT_FALSE(VConduit::IsValidRecord(static_cast<const SGraphicAttributes*>(nullptr)));
 }
 
 }  // namespace

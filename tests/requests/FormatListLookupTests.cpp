@@ -168,6 +168,28 @@ TEST(FormatList, CanonizeExtList) {
     EXPECT_EQ(out[0], u'\0');
 }
 
+TEST(FormatList, ExtensionExtractor) {
+    struct Case {
+        std::u16string text, extension;
+    } cases[] = {
+        {u"photo.jpg", u"jpg"}, {u"*.JPG", u"JPG"}, {u"a.b.tif  ", u"tif"}, {u"noext", u""},
+        {u"trailing.", u""},    {u"", u""},         {u".png", u"png"},      {u"dir.x\\file", u"x\\file"},
+    };
+    CFileExtensionHelper helper;
+    for (const Case& c : cases) {
+        WCHAR out[kExtensionCapacity] = u"junk";
+        helper.GetExtension(c.text.c_str(), out);
+        EXPECT_EQ(std::u16string(out), c.extension) << nexa::Utf16ToUtf8(c.text);
+    }
+    // A longer extension is cut to the buffer the caller gives.
+    std::u16string longName = u"a." + std::u16string(300, u'e');
+    WCHAR out[kExtensionCapacity + 1];
+    out[kExtensionCapacity] = u'x';
+    helper.GetExtension(longName.c_str(), out);
+    EXPECT_EQ(std::u16string(out).size(), size_t(kExtensionCapacity - 1));
+    EXPECT_EQ(out[kExtensionCapacity], u'x');
+}
+
 TEST(FormatList, NestedLocking) {
     TestFormatList list;
     // Before it has a block a list never locks, and unlocking changes nothing.

@@ -4,21 +4,26 @@
 // and reports what the module linked.
 #include <cstdio>
 #include <cstring>
+#include "FacadeCommand.h"
 #include "HostModule.h"
 #include "QiroWindowMessages.h"
 
 namespace {
 int Usage() {
-    std::fprintf(stderr, "usage: nexafu [--language DIR]\n");
+    std::fprintf(stderr, "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE]]\n");
     return 2;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     CString languagePath = CHostModule::ExecutableFolder();
+    int facadeArgument = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--language") == 0 && i + 1 < argc) languagePath = CString(argv[++i]);
-        else return Usage();
+        else if (std::strcmp(argv[i], "facade") == 0) {
+            facadeArgument = i;
+            break;
+        } else return Usage();
     }
 
     CHostModule module;
@@ -34,6 +39,8 @@ int main(int argc, char** argv) {
         std::printf("language resources: linked %s\n", module.LinkedResourcePath().Utf8().c_str());
     else
         std::printf("language resources: none found, the module's own serve\n");
+
+    if (facadeArgument) return RunFacadeCommand(module, argc - facadeArgument - 1, argv + facadeArgument + 1);
 
     std::printf("window messages:\n");
     for (const WCHAR* name : QiroWindowMessages::kNames)

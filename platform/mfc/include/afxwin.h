@@ -138,4 +138,23 @@ public:
     // FALSE when the file does not exist; raises CFileException (badPath)
     // when its full name does not fit the status record.
     static BOOL GetStatus(LPCWSTR fileName, CFileStatus& status);
+
+    // Reading a whole file (cfile_read.cpp).
+    enum OpenFlags : UINT { modeRead = 0x0000 };
+    CFile() noexcept = default;
+    // Raises CFileException when the file cannot be opened.
+    CFile(LPCWSTR fileName, UINT openFlags);
+    ~CFile() override;
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+    // FALSE when the file cannot be opened (error, when given, says why).
+    BOOL Open(LPCWSTR fileName, UINT openFlags, CFileException* error = nullptr);
+    // Bytes read, 0 at the end; raises CFileException on a read error.
+    UINT Read(void* buffer, UINT count);
+    // Raises CFileException when the file is not open.
+    ULONGLONG GetLength() const;
+    void Close() noexcept;
+
+private:
+    int m_fd = -1;
 };

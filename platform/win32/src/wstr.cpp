@@ -221,7 +221,7 @@ std::u16string FormatAny(const Char* format, va_list args, bool wideFormat) {
         p = ParseSpec(p, s, ap);
         switch (s.conv) {
             case 's': case 'S': {
-                // Wide unless the spec says narrow: in a wide format %s is
+                // Wide unless the size says narrow: in a wide format %s is
                 // wide and %S narrow; in a narrow format the other way round.
                 bool wide = s.size == Spec::Long32 ? true : s.size == Spec::Short ? false : ((s.conv == 's') == wideFormat);
                 std::u16string text;

@@ -1,5 +1,8 @@
 #include "Raster.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <cstring>
 
 namespace gdip {
@@ -22,20 +25,53 @@ bool IsGreyRamp(const Palette& p) {
     return !p.entries.empty();
 }
 
+namespace {
+constexpr size_t kMapThreshold = size_t(4) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+}  // namespace
+
+bool Raster::Store::Reset(size_t n) {
+    Free();
+    if (n >= kMapThreshold) {
+        const size_t rounded = (n + kHugePage - 1) / kHugePage * kHugePage;
+        void* p = ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return false;
+        ::madvise(p, rounded, MADV_HUGEPAGE);  // a hint; plain pages work too
+        bytes = static_cast<BYTE*>(p);
+        size = rounded;
+        mapped = true;
+        return true;
+    }
+    bytes = static_cast<BYTE*>(std::calloc(n ? n : 1, 1));
+    size = n;
+    return bytes != nullptr;
+}
+
+void Raster::Store::Free() noexcept {
+    if (!bytes) return;
+    if (mapped)
+        ::munmap(bytes, size);
+    else
+        std::free(bytes);
+    bytes = nullptr;
+    size = 0;
+    mapped = false;
+}
+
 bool Raster::Allocate(UINT w, UINT h, PixelFormat f) {
     if (!FitsPixelCap(w, h) || GetPixelFormatSize(f) == 0) return false;
     size_t rowBytes = MinStride(w, f);
-    storage_.assign(rowBytes * h, 0);
+    if (!storage_.Reset(rowBytes * h)) return false;
     width = w;
     height = h;
     format = f;
     stride = INT(rowBytes);
-    scan0 = storage_.data();
+    scan0 = storage_.bytes;
     return true;
 }
 
 void Raster::Borrow(UINT w, UINT h, PixelFormat f, BYTE* top, INT rowStride) {
-    storage_.clear();
+    storage_.Free();
     width = w;
     height = h;
     format = f;

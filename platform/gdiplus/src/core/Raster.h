@@ -47,7 +47,20 @@ public:
     static size_t MinStride(UINT w, PixelFormat f) { return ((size_t(Gdiplus::GetPixelFormatSize(f)) * w + 31) / 32) * 4; }
 
 private:
-    std::vector<BYTE> storage_;
+    // Zeroed pixel memory; large stores are mapped with huge pages so a
+    // decode does not pay one page fault per 4 KiB.
+    struct Store {
+        BYTE* bytes = nullptr;
+        size_t size = 0;
+        bool mapped = false;
+        Store() = default;
+        Store(const Store&) = delete;
+        Store& operator=(const Store&) = delete;
+        ~Store() { Free(); }
+        bool Reset(size_t n);
+        void Free() noexcept;
+    };
+    Store storage_;
 };
 
 // One row as straight ARGB (blue, green, red, alpha bytes in memory).

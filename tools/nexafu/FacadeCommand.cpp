@@ -1,0 +1,86 @@
+// nexafu facade: creates the module's file-utility singleton, initialises it
+// with the host's application hook and execution context, and reports which
+// image codec serves (the image-formats module's, or the built-in one).
+#include "FacadeCommand.h"
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include "FileUtility.h"
+#include "HostAppHook.h"
+#include "HostExecutionContext.h"
+
+namespace {
+
+// The facade's static members, found in the loaded module by their exported names.
+typedef CErrorAutoThrow (*PFNCreateSingleton)(bool userInterface);
+typedef CFileUtility& (*PFNInstance)();
+typedef void (*PFNDeleteSingleton)();
+
+template <class F>
+F Lookup(const CHostModule& module, const char* name) {
+    return reinterpret_cast<F>(module.Export(name));
+}
+
+std::string ClassName(IImageCodec* codec) {
+    auto* extensions = dynamic_cast<VUnknownImplementationExtensions*>(codec);
+    return extensions ? nexa::Utf16ToUtf8(extensions->GetClassName()) : std::string("<unknown>");
+}
+
+int FacadeUsage() {
+    std::fprintf(stderr, "usage: nexafu facade [--ui] [--profile FILE]\n");
+    return 2;
+}
+
+}  // namespace
+
+int RunFacadeCommand(const CHostModule& module, int argc, char** argv) {
+    bool userInterface = false;
+    std::string profile;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--ui") == 0) userInterface = true;
+        else if (std::strcmp(argv[i], "--profile") == 0 && i + 1 < argc) profile = argv[++i];
+        else return FacadeUsage();
+    }
+    auto createSingleton = Lookup<PFNCreateSingleton>(module, "_ZN12CFileUtility15CreateSingletonEb");
+    auto instance = Lookup<PFNInstance>(module, "_ZN12CFileUtility8InstanceEv");
+    auto deleteSingleton = Lookup<PFNDeleteSingleton>(module, "_ZN12CFileUtility15DeleteSingletonEv");
+    if (!createSingleton || !instance || !deleteSingleton) {
+        std::printf("facade: the module exports no file-utility facade\n");
+        return 1;
+    }
+    if (const QiroErrorCode created = createSingleton(userInterface).Take(); created != 0) {
+        std::printf("facade: not created (error %d)\n", created);
+        return 1;
+    }
+    std::printf("facade: created, user interface %s\n", userInterface ? "on" : "off");
+    int status = 0;
+    {
+        CFileUtility& facade = instance();
+        // Requests go through the interface, as they do from the editor.
+        CComPtr<IFileUtility> asked;
+        if (facade.QueryInterface(IID_IFileUtility, reinterpret_cast<void**>(asked.Slot())) != S_OK) {
+            std::printf("facade: answers no IFileUtility\n");
+            deleteSingleton();
+            return 1;
+        }
+        IFileUtility& requests = *asked;
+        CHostAppHook hook(profile);
+        CComPtr<CHostExecutionContext> context(new CHostExecutionContext());
+        const QiroErrorCode initialized = requests.Initialize(&hook, context.p, nullptr, nullptr, nullptr).Take();
+        std::printf("initialize: %d\n", initialized);
+        IImageCodec* codec = facade.GetImageCodec();
+        if (!codec) {
+            std::printf("codec: none\n");
+            status = 1;
+        } else if (facade.GetImageFormatsModule()) {
+            std::printf("image-formats module: loaded\n");
+            std::printf("codec: the image-formats module's (%s)\n", ClassName(codec).c_str());
+        } else {
+            std::printf("image-formats module: none\n");
+            std::printf("codec: built-in (%s)\n", ClassName(codec).c_str());
+        }
+        std::printf("terminate: %d\n", requests.TerminateFormats().Take());
+    }
+    deleteSingleton();
+    return status;
+}
