@@ -10,6 +10,7 @@
 
 #include "CodecTestSupport.h"
 #include "gdiplus.h"
+#include "platform/MetafileFixtures.h"
 
 namespace {
 
@@ -373,6 +374,29 @@ TEST(GdiplusCodecDecode, CorpusFilesDecodeAsTheLibraryReadsThemOrAnswerTheirCode
         }
         EXPECT_EQ(mismatches, 0u) << name;
     }
+}
+
+TEST(GdiplusCodecDecode, MetafilesOpenAsThirtyTwoBitPictures) {
+    TempDir tmp;
+    CGdiplusCodec codec;
+    const std::vector<BYTE> wmf = metafixtures::RedRectangleWmf(), emf = metafixtures::RedRectangleEmf();
+    WriteBytes(tmp.Native("r.wmf"), wmf.data(), wmf.size());
+    WriteBytes(tmp.Native("r.emf"), emf.data(), emf.size());
+    for (const char* name : {"r.wmf", "r.emf"}) {
+        RecordingConduit full;
+        ASSERT_EQ(DecodeFile(codec, full, tmp.File(name)), 0) << name;
+        EXPECT_EQ(full.image.GetPixelFormat(), eQPF_32BitRGBA) << name;
+        EXPECT_NEAR(full.image.GetWidth(), 100, 1) << name;
+        const BYTE* row = nullptr;
+        ASSERT_EQ(QiroErrorCode(full.image.GetRow(row, 25)), 0);
+        EXPECT_EQ(row[50 * 4 + 2], 255) << name;  // red inside
+        EXPECT_EQ(row[50 * 4 + 1], 0) << name;
+        full.image.ReleaseRow(25);
+        EXPECT_EQ(full.attributes.bitsPerPixel, 32) << name;
+    }
+    WriteBytes(tmp.Native("bad.wmf"), wmf.data(), 30);
+    RecordingConduit broken;
+    EXPECT_EQ(DecodeFile(codec, broken, tmp.File("bad.wmf")), 319);
 }
 
 }  // namespace

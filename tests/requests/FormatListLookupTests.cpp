@@ -168,6 +168,26 @@ TEST(FormatList, CanonizeExtList) {
     EXPECT_EQ(out[0], u'\0');
 }
 
+TEST(FormatList, ExtensionComparator) {
+    struct Case {
+        const char16_t *a, *b, *preferred;
+        int sign;
+    } cases[] = {
+        {u"jpg", u"jpg", u"JPG", 0},  // both preferred
+        {u"jpg", u"aaa", u"jpg", -1}, {u"aaa", u"JPG", u"jpg", 1},
+        {u"abc", u"ABD", u"zzz", -1}, {u"b", u"A", nullptr, 1}, {u"Same", u"same", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        tEXTDATA a{}, b{};
+        wcscpy16(a.text, c.a);
+        wcscpy16(b.text, c.b);
+        TestFormatList::SetPreferred(c.preferred);
+        int answer = TestFormatList::CompareExtensions(&a, &b);
+        EXPECT_EQ((answer > 0) - (answer < 0), c.sign) << nexa::Utf16ToUtf8(c.a) << " " << nexa::Utf16ToUtf8(c.b);
+    }
+    TestFormatList::SetPreferred(nullptr);
+}
+
 TEST(FormatList, ExtensionExtractor) {
     struct Case {
         std::u16string text, extension;

@@ -17,6 +17,8 @@ public:
     using CFileFormatList::MSIExtensionToQID;
     using CFileFormatList::QIDToFmtdata;
     using CFileFormatList::Table;
+    using CFileFormatVirtualList::CompareExtensions;
+    static void SetPreferred(const WCHAR* preferred) { m_pszPrefExt = preferred; }
 
     void SetForm(EDescriptionForm form) { m_form = form; }
     uint16_t LockCount() const { return m_lockCount; }

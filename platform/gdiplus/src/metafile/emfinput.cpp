@@ -27,7 +27,7 @@ public:
     bool ReadPixels(Bytes file, const ImageSpec& spec, Raster& out) override { return Render(file, spec, spec.width, spec.height, out); }
     bool Render(Bytes file, const ImageSpec&, UINT w, UINT h, Raster& out) override {
         generatorOptions options{};
-        options.nameSpace = const_cast<char*>("svg");
+        options.nameSpace = nullptr;  // a prefix would be copied and never freed by the library
         options.svgDelimiter = true;
         options.emfplus = true;
         options.imgWidth = w;

@@ -37,6 +37,18 @@ bool Play(Bytes file, unsigned* width, unsigned* height, UINT w, UINT h, std::st
     wmfD_Rect bbox{};
     bool ok = wmf_mem_open(api, copy.data(), long(copy.size())) == wmf_E_None && wmf_scan(api, 0, &bbox) == wmf_E_None &&
               wmf_display_size(api, width, height, 96, 96) == wmf_E_None && *width > 0 && *height > 0;
+    // A placeable header gives the picture's frame; the scan only knows
+    // where something was drawn.
+    if (Le32(file, 0) == 0x9AC6CDD7u) {
+        const int16_t left = int16_t(Le16(file, 6)), top = int16_t(Le16(file, 8));
+        const int16_t right = int16_t(Le16(file, 10)), bottom = int16_t(Le16(file, 12));
+        if (right > left && bottom > top) {
+            bbox.TL.x = left;
+            bbox.TL.y = top;
+            bbox.BR.x = right;
+            bbox.BR.y = bottom;
+        }
+    }
     if (ok && svg) {
         wmf_svg_t* dev = WMF_SVG_GetData(api);
         dev->out = wmf_stream_create(api, nullptr);
