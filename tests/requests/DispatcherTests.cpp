@@ -404,3 +404,15 @@ TEST(OpenOptions, ModeResolutionAndWarnings) {
     EXPECT_EQ(options.GetWarning(5).Take(), 0);
     EXPECT_EQ(options.GetWarning(-1).Take(), 0);
 }
+
+TEST_F(DispatcherTest, ImageInformationDecodesAKnownFormatAndRefusesAnUnknownOne) {
+    tSFILEREQUEST request;
+    Prepare(request, File("a.jpg", "content"), 26);
+    ASSERT_EQ(list.InitFileForRead(&request).Take(), 0);
+    EXPECT_EQ(list.GetImageInfo(&request, false).Take(), 0);
+    EXPECT_EQ(m_codec->Count("Decode"), 1);
+    // Content identification that recognises nothing ends with 103 before any decode.
+    EXPECT_EQ(list.GetImageInfo(&request, true).Take(), QERR::WrongFileType);
+    EXPECT_EQ(m_codec->Count("Decode"), 1);
+    list.CleanupFile(&request, nullptr);
+}

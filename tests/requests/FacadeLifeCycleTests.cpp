@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include "DispatchDoubles.h"
 #include "FileUtility.h"
+#include "IFileNmFmt.h"
 #include "HostAppHook.h"
 #include "HostExecutionContext.h"
 #include "QColorRef.h"
@@ -266,4 +267,32 @@ TEST_F(FacadeTest, SmallOperationsAndNullOutPointers) {
     bool autoRotate = true;
     EXPECT_EQ(facade.GetAutoRotatePreference(autoRotate).Take(), 0);
     EXPECT_FALSE(autoRotate);
+}
+
+TEST_F(FacadeTest, FormatDescriptionFromAListFitsItsField) {
+    CFileUtility facade(false);
+    CFileFormat& read = *facade.GetReadFormats();
+    ASSERT_EQ(read.InitializeList().Take(), 0);
+    std::u16string extensions;
+    for (int i = 0; i < 16; ++i) extensions += u".extn" + std::u16string(4, char16_t(u'a' + i)) + u";";
+    const std::u16string description = u"A format with a long list" + std::u16string(45, u'.');
+    ASSERT_EQ(read.AddFormat(EQiroFileFormats(900), FFMT_TYPE_STANDARD, FFMT_SUPPORT_READ, false, false,
+                             description.c_str(), u"", extensions.c_str(), u"", nullptr, false)
+                  .Take(),
+              0);
+    WCHAR text[202 + 8];
+    std::fill(std::begin(text), std::end(text), u'#');
+    ASSERT_EQ(facade.GetFormatDesc(EQiroFileFormats(900), text).Take(), 0);
+    EXPECT_EQ(wcslen16(text), 201u);
+    EXPECT_EQ(text[202], u'#');  // nothing past the field
+    EXPECT_EQ(std::u16string(text).substr(0, 25), u"A format with a long list");
+    read.Reset();
+}
+
+TEST_F(FacadeTest, FileNameFormatterIsHandedOutWithOneReference) {
+    CFileUtility facade(false);
+    IFileNmFmt* formatter = nullptr;
+    ASSERT_EQ(facade.GetFileNameFormatter(&formatter).Take(), 0);
+    ASSERT_NE(formatter, nullptr);
+    EXPECT_EQ(formatter->Release(), 0u);
 }

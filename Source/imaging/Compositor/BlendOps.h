@@ -33,23 +33,33 @@ struct Darken {
     static BYTE Apply(const BYTE* L, uint32_t b, uint32_t l, uint32_t ar, uint32_t ia) {
         return L[std::min(b, l) * ar + b * ia];
     }
+    static BYTE Full(const BYTE*, uint32_t b, uint32_t l) { return BYTE(std::min(b, l)); }
 };
 struct Lighten {
     static BYTE Apply(const BYTE* L, uint32_t b, uint32_t l, uint32_t ar, uint32_t ia) {
         return L[std::max(b, l) * ar + b * ia];
     }
+    static BYTE Full(const BYTE*, uint32_t b, uint32_t l) { return BYTE(std::max(b, l)); }
 };
 struct Multiply {
     static BYTE Apply(const BYTE* L, uint32_t b, uint32_t l, uint32_t ar, uint32_t ia) {
         return L[L[l * b] * ar + b * ia];
     }
+    static BYTE Full(const BYTE* L, uint32_t b, uint32_t l) { return L[l * b]; }
 };
 struct Screen {
     static BYTE Apply(const BYTE* L, uint32_t b, uint32_t l, uint32_t ar, uint32_t ia) {
         return L[(255 - L[(255 - b) * (255 - l)]) * ar + b * ia];
     }
+    static BYTE Full(const BYTE* L, uint32_t b, uint32_t l) { return BYTE(255 - L[(255 - b) * (255 - l)]); }
 };
 // Overlay and HardLight share their two forms and differ in what is tested.
+// Full is each operator at alpha 255, where the outer product-table step
+// LUT[f * 255 + b * 0] is f itself, so it is left out.
+inline BYTE OverlayFull(uint32_t b, uint32_t l, bool low) {
+    const uint32_t multiplied = (l * b) >> 7, screened = 255 - (((255 - l) * (255 - b)) >> 7);
+    return BYTE(low ? multiplied : screened);
+}
 inline BYTE OverlayForms(const BYTE* L, uint32_t b, uint32_t l, uint32_t ar, uint32_t ia, bool low) {
     return low ? L[b * ia + ((l * b) >> 7) * ar] : L[(255 - (((255 - l) * (255 - b)) >> 7)) * ar + b * ia];
 }
@@ -57,22 +67,26 @@ struct Overlay {
     static BYTE Apply(const BYTE* L, uint32_t b, uint32_t l, uint32_t ar, uint32_t ia) {
         return OverlayForms(L, b, l, ar, ia, b < 128);
     }
+    static BYTE Full(const BYTE*, uint32_t b, uint32_t l) { return OverlayFull(b, l, b < 128); }
 };
 struct HardLight {
     static BYTE Apply(const BYTE* L, uint32_t b, uint32_t l, uint32_t ar, uint32_t ia) {
         return OverlayForms(L, b, l, ar, ia, l < 128);
     }
+    static BYTE Full(const BYTE*, uint32_t b, uint32_t l) { return OverlayFull(b, l, l < 128); }
 };
 struct Difference {
     static BYTE Apply(const BYTE* L, uint32_t b, uint32_t l, uint32_t ar, uint32_t) {
         int d = int(b) - int(L[l * ar]);
         return BYTE(d < 0 ? -d : d);
     }
+    static BYTE Full(const BYTE*, uint32_t b, uint32_t l) { return BYTE(b > l ? b - l : l - b); }
 };
 struct Exclusion {
     static BYTE Apply(const BYTE* L, uint32_t b, uint32_t l, uint32_t ar, uint32_t ia) {
         return L[L[l * (255 - b) + (255 - l) * b] * ar + b * ia];
     }
+    static BYTE Full(const BYTE* L, uint32_t b, uint32_t l) { return L[l * (255 - b) + (255 - l) * b]; }
 };
 
 struct SoftLight {

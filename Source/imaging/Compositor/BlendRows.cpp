@@ -93,6 +93,11 @@ template <int Px, class Op>
 void BlendRowSeparable(const SBlendRowContext* ctx) {
     RowState s(ctx);
     const BYTE* L = s.T.lut;
+    if (!s.layerMask && !s.canvasMask && !s.ranges && s.opacity == 255) {
+        // Full share and full coverage everywhere: each byte is the operator at alpha 255.
+        for (int32_t i = 0; i < s.count * Px; ++i) s.canvas[i] = Op::Full(L, s.canvas[i], s.layer[i]);
+        return;
+    }
     for (int32_t i = 0; i < s.count; ++i) {
         BYTE* b = s.canvas + size_t(i) * Px;
         const BYTE* l = s.layer + size_t(i) * Px;
@@ -102,8 +107,8 @@ void BlendRowSeparable(const SBlendRowContext* ctx) {
         if (!a) continue;
         uint32_t n = c + L[(255 - c) * a];
         if (a == 255 && c == 255) {
-            // Full share and full coverage: the mix reduces to the operator itself.
-            for (int k = 0; k < Px; ++k) b[k] = Op::Apply(L, b[k], l[k], ar, ia);
+            // Full share and full coverage: the mix reduces to the operator at alpha 255.
+            for (int k = 0; k < Px; ++k) b[k] = Op::Full(L, b[k], l[k]);
         } else {
             uint32_t r = s.Ratio(a, n);
             for (int k = 0; k < Px; ++k) {

@@ -9,3 +9,4 @@
 #include "QImageServices.h"
 #include "QLookupTables.h"
 #include "QNearestColor.h"
+#include "QConversions.h"

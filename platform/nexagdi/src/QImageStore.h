@@ -1,6 +1,7 @@
 // The shared pixel store behind every CRowIterator view.
 #pragma once
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,7 +17,11 @@ struct CQImageStore {
     EQPixelFormat format = eQPF_Unknown;
     int bitsPerPixel = 0;
     size_t stride = 0;
-    std::unique_ptr<BYTE[]> pixels;
+    // Zeroed by calloc, so large stores come as fresh zero pages without a clearing pass.
+    struct FreePixels {
+        void operator()(BYTE* p) const noexcept { std::free(p); }
+    };
+    std::unique_ptr<BYTE, FreePixels> pixels;
     RGBQUAD palette[256] = {};
     int paletteCount = 0;
     bool hasPalette = false;

@@ -2,6 +2,7 @@
 // band selection, shown formats, palettes and packed DIBs.
 #include "QRowIterator.h"
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include "QImageStore.h"
@@ -102,7 +103,7 @@ CQImageStore* CQImageStore::Make(LONG width, LONG height, EQPixelFormat format) 
     if (stride == 0 || stride > kMaxImageBytes / size_t(height)) return nullptr;
     auto* s = new (std::nothrow) CQImageStore;
     if (!s) return nullptr;
-    s->pixels.reset(new (std::nothrow) BYTE[stride * size_t(height)]());
+    s->pixels.reset(static_cast<BYTE*>(std::calloc(stride * size_t(height), 1)));
     if (!s->pixels) { delete s; return nullptr; }
     s->width = width;
     s->height = height;

@@ -31,7 +31,7 @@ void ForEachPaletteColour(const CRowIterator& image, EPaletteReads reads, Visit&
     const int bits = pf.GetBitsPerPixel();
     for (LONG y = 0; y < image.GetHeight(); ++y) {
         const BYTE* row = nullptr;
-        if (image.GetRow(row, y).IsError()) continue;
+        if (image.GetRow(row, y).Take() != QERR::Success) continue;
         const LONG w = image.GetWidth();
         switch (f) {
         case eQPF_1Bit: case eQPF_4Bit: case eQPF_8BitIndexed:

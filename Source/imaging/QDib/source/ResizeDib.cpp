@@ -21,6 +21,15 @@ uint32_t SourceOf(uint32_t i, uint32_t ratio, uint32_t newSize, uint32_t oldSize
     return s >= oldSize ? oldSize - 1 : uint32_t(s);
 }
 
+template <size_t Bytes>
+void WalkRow(const BYTE* src, BYTE* dst, const uint32_t* steps, uint32_t width) {
+    const BYTE* s = src;
+    for (uint32_t x = 0; x < width; ++x, dst += Bytes) {
+        s += steps[x];
+        std::memcpy(dst, s, Bytes);
+    }
+}
+
 void BuildRow(EQPixelFormat format, int bits, const BYTE* src, BYTE* dst, const uint32_t* steps, uint32_t width) {
     if (format == eQPF_1Bit || format == eQPF_4Bit) {
         uint64_t pos = 0;
@@ -30,11 +39,12 @@ void BuildRow(EQPixelFormat format, int bits, const BYTE* src, BYTE* dst, const 
         }
         return;
     }
-    const size_t bytes = size_t(bits / 8);
-    const BYTE* s = src;
-    for (uint32_t x = 0; x < width; ++x) {
-        s += steps[x];
-        std::memcpy(dst + size_t(x) * bytes, s, bytes);
+    switch (bits) {
+    case 8: WalkRow<1>(src, dst, steps, width); break;
+    case 16: WalkRow<2>(src, dst, steps, width); break;
+    case 24: WalkRow<3>(src, dst, steps, width); break;
+    case 32: WalkRow<4>(src, dst, steps, width); break;
+    default: break;  // other depths leave the row as made
     }
 }
 
