@@ -251,4 +251,34 @@ TEST_F(DialogEngineTest, SliderClampsAndScrollReachesTheDialog) {
     EXPECT_EQ(dialog.scrolled, 1);
 }
 
+TEST(MessageBoxes, DefaultButtonsAndDriverAnswers) {
+    struct Case {
+        UINT flags;
+        int driverAnswer;
+        int answer;
+    };
+    const Case cases[] = {
+        {MB_OK, 0, IDOK},
+        {MB_OKCANCEL, 0, IDOK},
+        {MB_OKCANCEL | MB_DEFBUTTON2, 0, IDCANCEL},
+        {MB_YESNO, 0, IDYES},
+        {MB_YESNO | MB_DEFBUTTON2, 0, IDNO},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, 0, IDCANCEL},
+        {MB_YESNO, IDNO, IDNO},
+        {MB_YESNO, IDCANCEL, IDYES},  // not a button of the box: the default answers
+        {MB_RETRYCANCEL, IDCANCEL, IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        AfxGetDialogJournal().Clear();
+        CScriptedDialogDriver user;
+        if (c.driverAnswer) user.Answer(c.driverAnswer);
+        CDialogDriverScope scope(&user);
+        EXPECT_EQ(MessageBoxW(nullptr, u"Question", u"Caption", c.flags), c.answer) << c.flags;
+        ASSERT_EQ(AfxGetDialogJournal().messageBoxes.size(), 1u);
+        EXPECT_EQ(AfxGetDialogJournal().messageBoxes[0].caption, u"Caption");
+        EXPECT_EQ(AfxGetDialogJournal().messageBoxes[0].answer, c.answer);
+    }
+    EXPECT_EQ(AfxMessageBox(u"No driver", MB_YESNO | MB_DEFBUTTON2), IDNO);
+}
+
 }  // namespace
