@@ -39,11 +39,15 @@ struct STile {
     DWORD pixelFormat;
     DWORD width;
     DWORD height;
-    DWORD bitsPerPixel;
+    DWORD reserved;
     BYTE* firstRow;
     int64_t stride;  // bytes from one row to the next; negative for bottom-up rows
+    DWORD bitsPerPixel;
+    DWORD reserved2;
 };
-static_assert(sizeof(STile) == 32);
+static_assert(sizeof(STile) == 40);
+static_assert(offsetof(STile, firstRow) == 16);
+static_assert(offsetof(STile, stride) == 24);
 
 class CRowIterator {
 public:
