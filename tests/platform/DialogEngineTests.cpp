@@ -7,7 +7,7 @@
 namespace {
 
 constexpr UINT kTpl = 900, kEdit = 10, kRadio1 = 20, kRadio2 = 21, kRadio3 = 22, kCheck = 30, kCombo = 40,
-               kList = 41, kSlider = 50;
+               kList = 41, kSlider = 50, kListView = 60;
 
 DLGITEMTEMPLATEDATA Item(UINT id, const char16_t* cls, DWORD style, const char16_t* text = u"") {
     DLGITEMTEMPLATEDATA item;
@@ -25,7 +25,7 @@ void RegisterTestTemplate(DWORD comboStyle = CBS_SORT) {
                  Item(kRadio1, u"Button", BS_AUTORADIOBUTTON | WS_GROUP), Item(kRadio2, u"Button", BS_AUTORADIOBUTTON),
                  Item(kRadio3, u"Button", BS_AUTORADIOBUTTON),
                  Item(kCheck, u"Button", BS_AUTOCHECKBOX | WS_GROUP),
-                 Item(kCombo, u"ComboBox", comboStyle), Item(kList, u"ListBox", 0), Item(kSlider, u"msctls_trackbar32", 0),
+                 Item(kCombo, u"ComboBox", comboStyle), Item(kList, u"ListBox", 0), Item(kSlider, u"msctls_trackbar32", 0), Item(kListView, u"SysListView32", 0),
                  Item(IDOK, u"Button", BS_DEFPUSHBUTTON | WS_GROUP), Item(IDCANCEL, u"Button", 0)};
     AfxRegisterDialogTemplate(tpl);
 }
@@ -233,6 +233,29 @@ TEST_F(DialogEngineTest, SortedListsIgnoreCaseAndExactSearchIgnoresCase) {
         EXPECT_TRUE(s.Choose(kList, 1));
         EXPECT_EQ(list->GetCurSel(), 1);
         EXPECT_FALSE(s.Choose(kList, 5));
+        s.Click(IDCANCEL);
+    });
+    CDialogDriverScope scope(&user);
+    dialog.DoModal();
+}
+
+TEST_F(DialogEngineTest, ListViewItemsSubItemsAndSelection) {
+    CProbeDialog dialog;
+    user.Then([&](CDialogSession& s) {
+        CDlgItem<CListCtrl> view(&dialog, kListView);
+        view->InsertColumn(0, u"Name");
+        EXPECT_EQ(view->InsertItem(0, u"b"), 0);
+        EXPECT_EQ(view->InsertItem(0, u"a"), 0);
+        EXPECT_TRUE(view->SetItemText(1, 2, u"two"));
+        EXPECT_EQ(view->GetItemText(1, 2), CString(u"two"));
+        EXPECT_EQ(view->GetItemText(1, 1), CString());
+        EXPECT_EQ(view->GetItemText(0, 0), CString(u"a"));
+        EXPECT_EQ(view->GetNextItem(-1, LVNI_SELECTED), -1);
+        view->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+        EXPECT_EQ(view->GetNextItem(-1, LVNI_SELECTED), 1);
+        EXPECT_FALSE(view->SetItemText(5, 0, u"x"));
+        EXPECT_TRUE(view->DeleteItem(0));
+        EXPECT_EQ(view->GetItemCount(), 1);
         s.Click(IDCANCEL);
     });
     CDialogDriverScope scope(&user);
