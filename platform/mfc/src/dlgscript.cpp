@@ -1,6 +1,7 @@
 // The answer-script user: a host's scripted answers to dialogs and message boxes.
 #include <sstream>
 #include "afxdriver.h"
+#include "dlgwindow.h"
 
 namespace {
 
@@ -10,17 +11,6 @@ struct NamedAnswer {
 };
 constexpr NamedAnswer kAnswers[] = {{"ok", IDOK},       {"cancel", IDCANCEL}, {"yes", IDYES},   {"no", IDNO},
                                     {"abort", IDABORT}, {"retry", IDRETRY},   {"ignore", IDIGNORE}, {"default", 0}};
-
-bool Offers(UINT flags, int answer) {
-    switch (flags & MB_TYPEMASK) {
-    case MB_OKCANCEL: return answer == IDOK || answer == IDCANCEL;
-    case MB_ABORTRETRYIGNORE: return answer == IDABORT || answer == IDRETRY || answer == IDIGNORE;
-    case MB_YESNOCANCEL: return answer == IDYES || answer == IDNO || answer == IDCANCEL;
-    case MB_YESNO: return answer == IDYES || answer == IDNO;
-    case MB_RETRYCANCEL: return answer == IDRETRY || answer == IDCANCEL;
-    default: return answer == IDOK;
-    }
-}
 
 }  // namespace
 
@@ -85,7 +75,7 @@ bool CAnswerScriptDriver::Step(CDialogSession& s) {
 
 int CAnswerScriptDriver::AnswerMessageBox(const AfxMessageBoxRecord& box) {
     if (m_nextBox < m_boxAnswers.size()) return m_boxAnswers[m_nextBox++];
-    auto pick = [&](int first, int second) { return Offers(box.flags, first) ? first : Offers(box.flags, second) ? second : 0; };
+    auto pick = [&](int first, int second) { return nexa::ui::MessageBoxOffers(box.flags, first) ? first : nexa::ui::MessageBoxOffers(box.flags, second) ? second : 0; };
     switch (m_standing) {
     case Standing::Yes: return pick(IDYES, IDOK);
     case Standing::No: return pick(IDNO, IDCANCEL);
