@@ -78,20 +78,3 @@ void CReplaceFontDlg::OnDestroy() {
     }
     CWnd::OnDestroy();
 }
-
-// ---------------------------------------------------------------------------
-BEGIN_MESSAGE_MAP(CDropFileDummyDlg, CDialog)
-    ON_WM_PAINT()
-END_MESSAGE_MAP()
-
-CDropFileDummyDlg::CDropFileDummyDlg(CWnd* parent) : CDialog(kDropFile, parent) {}
-
-BOOL CDropFileDummyDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
-    return TRUE;
-}
-
-void CDropFileDummyDlg::OnPaint() {
-    { CPaintDC dc(this); }
-    PostMessage(WM_COMMAND, IDCANCEL, 0);
-}

@@ -2,6 +2,8 @@
 // file with the imaging platform and hands over the header, the encode
 // parameters and the pixels (or a thumbnail) as graphics-library rasters.
 // Memory files are decoded through a "Sav" temporary file.
+#include <sys/mman.h>
+
 #include <cstring>
 #include <memory>
 
@@ -18,6 +20,18 @@ using namespace gdiplus_codec;
 
 namespace {
 constexpr SIZE kDefaultThumbnailBox{160, 160};
+
+// A large raster that was just made is not touched yet: backing it with huge
+// pages spares the row copy one page fault per 4 KiB. Only a hint.
+void AdviseHugePages(const CRowIterator& image) {
+    STile tile{};
+    if (image.GetTile(tile) != 0 || !tile.firstRow || tile.stride <= 0) return;
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(tile.firstRow);
+    const uintptr_t start = (first + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (first + uintptr_t(tile.stride) * tile.height) & ~(kHugePage - 1);
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
 constexpr LONG kLibraryThumbnailWidth = 160, kLibraryThumbnailHeight = 120;
 }  // namespace
 
@@ -217,6 +231,7 @@ bool CGdiplusCodec::CreateIteratorFromBitmap(Image& bitmap, CRowIterator& image)
     image.Create(LONG(width), LONG(height), target, nullptr, indexed ? reinterpret_cast<const BYTE*>(palette.data()) : nullptr,
                  indexed ? int(count) : -1);
     if (!image.IsAttached()) return false;
+    AdviseHugePages(image);
 
     BitmapData data{};
     Rect all{0, 0, INT(width), INT(height)};

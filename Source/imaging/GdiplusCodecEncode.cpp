@@ -117,6 +117,8 @@ CErrorAutoThrow CGdiplusCodec::Encode(tSFILEREQUEST* request) {
             QMMBlock block;
             UINT size = 0;
             if (!EncodeImageMem(block, size, image, parms.parms)) return QERR::SaveFailed;
+            // A memory file takes a new block only while closed.
+            if (memoryFile->IsOpen()) memoryFile->Close();
             memoryFile->Truncate();
             memoryFile->SetMemoryMode(CQFileMemory::memoryBlock, block);
         } else if (!EncodeImage(request->szPath, image, parms.parms)) {

@@ -239,6 +239,6 @@ void BM_PngDecodeEncodeOverhead(benchmark::State& state) { Overhead(state, kPng)
 void BM_JpegDecodeEncodeOverhead(benchmark::State& state) { Overhead(state, kJpeg); }
 
 BENCHMARK(BM_PngDecodeEncodeOverhead)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JpegDecodeEncodeOverhead)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegDecodeEncodeOverhead)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -84,6 +84,7 @@ TEST(GdiplusCodecEncode, MemoryEncodesHoldExactlyTheEncodersBytes) {
         conduit.parmsIn.formatId = f;
         conduit.compositeIn = image;
         Request request(conduit, std::vector<char>{'o', 'l', 'd'});
+        if (f == QFF_GIF) ASSERT_EQ(QiroErrorCode(request.file->Open(vcQFile::modeWrite)), 0);  // opened by its owner
         ASSERT_EQ(QiroErrorCode(codec.Encode(&request.record)), 0) << f;
         EXPECT_EQ(request.MemoryBytes(), ReadBytes(tmp.Native("disk.out"))) << f;
         EXPECT_EQ(tmp.SavFiles(), 0) << f;

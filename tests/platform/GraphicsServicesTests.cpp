@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <vector>
 #include "NexaGDI.h"
 
 TEST(LookupTables, ProductTableRoundsToNearest) {
@@ -136,4 +137,85 @@ TEST(GreyServices, GreyDetectionConversionAndPaletteSearch) {
     EXPECT_EQ(LocateColorInPal(indexed, 3, 2, 2, true), -1);
     EXPECT_EQ(LocateColorInPal(indexed, 200, 200, 200, false), 200);
     EXPECT_EQ(LocateColorInPal(colour, 0, 0, 0, false), -1);
+}
+
+TEST(Geometry, TurnsAboutAPointAndReportsItsParts) {
+    CQMatrix3x3 m;
+    EXPECT_TRUE(m.IsIdentity());
+    EXPECT_EQ(QGDI_MatrixFlagGet(m), 0u);
+    m.Translate(0.5, 0.5);
+    m.RotateAngle(90);
+    m.Translate(-0.5, -0.5);
+    double x = 1.0, y = 0.5;
+    m.Transform(x, y);
+    EXPECT_NEAR(x, 0.5, 1e-12);
+    EXPECT_NEAR(y, 1.0, 1e-12);
+    EXPECT_EQ(QGDI_MatrixFlagGet(m) & kQMatrixRotates, kQMatrixRotates);
+    CQMatrix3x3 moved;
+    moved.Translate(3, 4);
+    EXPECT_EQ(QGDI_MatrixFlagGet(moved), kQMatrixTranslates);
+    moved.SetCell(0, 0, 2.0);
+    EXPECT_EQ(QGDI_MatrixFlagGet(moved), kQMatrixTranslates | kQMatrixScales);
+    EXPECT_EQ(CQLength(12.5, kQUnitPoints).GetUnit(), kQUnitPoints);
+}
+
+TEST(CodePages, CharsetsAndTheSystemCodePage) {
+    EXPECT_EQ(GetSystemACP(), 1252u);
+    EXPECT_EQ(CharsetToCodepage(204), 1251u);
+    EXPECT_EQ(CharsetToCodepage(128), 932u);
+    EXPECT_EQ(SetSystemACP(1250), 1252u);
+    EXPECT_EQ(CharsetToCodepage(1), 1250u);  // the default set follows the system code page
+    EXPECT_EQ(CharsetToCodepage(99), 1250u);
+}
+
+TEST(Resample, BilinearColourAndNearestIndices) {
+    CRowIteratorBands src, dst;
+    ASSERT_EQ(src.Create(2, 1, eQPF_8BitGrey).Take(), 0);
+    BYTE* row = nullptr;
+    src.GetRow(row, 0).Take();
+    row[0] = 0;
+    row[1] = 200;
+    ASSERT_EQ(dst.Create(4, 2, eQPF_8BitGrey).Take(), 0);
+    ASSERT_EQ(CIoResample(92).Apply(dst, src).Take(), 0);
+    const BYTE* out = nullptr;
+    dst.GetRow(out, 1).Take();
+    EXPECT_EQ((std::vector<int>{out[0], out[1], out[2], out[3]}), (std::vector<int>{0, 50, 150, 200}));
+    CRowIteratorBands bits, wide;
+    ASSERT_EQ(bits.Create(2, 2, eQPF_1Bit).Take(), 0);
+    bits.GetRow(row, 1).Take();
+    row[0] = 0x40;  // pixel (1, 1)
+    ASSERT_EQ(wide.Create(4, 4, eQPF_1Bit).Take(), 0);
+    ASSERT_EQ(CIoResample().Apply(wide, bits).Take(), 0);
+    wide.GetRow(out, 3).Take();
+    EXPECT_EQ(out[0], 0x30);
+    EXPECT_EQ(CIoResample().Apply(wide, src).Take(), QERR::InvalidArgument);
+}
+
+TEST(AlphaServices, TransparentColourAndFlatteningOntoABackground) {
+    CRowIteratorBands img, alpha;
+    ASSERT_EQ(img.Create(2, 1, eQPF_24BitRGB).Take(), 0);
+    BYTE* row = nullptr;
+    img.GetRow(row, 0).Take();
+    const BYTE px[6] = {3, 2, 1, 9, 9, 9};  // (1, 2, 3) then (9, 9, 9)
+    std::memcpy(row, px, 6);
+    const CColorRef opaque(255, 255, 255, 255);
+    ASSERT_EQ(alpha.CreateGreyscale(2, 1, &opaque).Take(), 0);
+    ASSERT_EQ(SetColorToTransparent(alpha, img, CColorRef(1, 2, 3)).Take(), 0);
+    const BYTE* a = nullptr;
+    alpha.GetRow(a, 0).Take();
+    EXPECT_EQ(a[0], 0);
+    EXPECT_EQ(a[1], 255);
+
+    CRowIteratorBands rgba;
+    ASSERT_EQ(rgba.Create(2, 1, eQPF_32BitRGBA).Take(), 0);
+    rgba.GetRow(row, 0).Take();
+    const BYTE two[8] = {0, 0, 0, 0, 10, 20, 30, 255};
+    std::memcpy(row, two, 8);
+    ASSERT_EQ(DeleteAlphaChannel(rgba, GetMask64KLUT(), 0xFFFFFF).Take(), 0);
+    EXPECT_EQ(rgba.GetPixelFormat(), eQPF_24BitRGB);
+    const BYTE* flat = nullptr;
+    rgba.GetRow(flat, 0).Take();
+    EXPECT_EQ((std::vector<BYTE>(flat, flat + 6)), (std::vector<BYTE>{255, 255, 255, 10, 20, 30}));
+    EXPECT_EQ(CQPixelFormat(eQPF_8BitGreyAlpha).GetFlatFormat(), eQPF_8BitGrey);
+    EXPECT_TRUE(CQPixelFormat(eQPF_64BitRGBA).IsAlphaChannelPresent());
 }

@@ -4,13 +4,14 @@
 // and reports what the module linked.
 #include <cstdio>
 #include <cstring>
+#include "DialogCommands.h"
 #include "FacadeCommand.h"
 #include "HostModule.h"
 #include "QiroWindowMessages.h"
 
 namespace {
 int Usage() {
-    std::fprintf(stderr, "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE]]\n");
+    std::fprintf(stderr, "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | names ... | options ...]\n");
     return 2;
 }
 }  // namespace
@@ -18,10 +19,14 @@ int Usage() {
 int main(int argc, char** argv) {
     CString languagePath = CHostModule::ExecutableFolder();
     int facadeArgument = 0;
+    int dialogArgument = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--language") == 0 && i + 1 < argc) languagePath = CString(argv[++i]);
         else if (std::strcmp(argv[i], "facade") == 0) {
             facadeArgument = i;
+            break;
+        } else if (IsDialogCommand(argv[i])) {
+            dialogArgument = i;
             break;
         } else return Usage();
     }
@@ -40,6 +45,7 @@ int main(int argc, char** argv) {
     else
         std::printf("language resources: none found, the module's own serve\n");
 
+    if (dialogArgument) return RunDialogCommand(module, argc - dialogArgument, argv + dialogArgument);
     if (facadeArgument) return RunFacadeCommand(module, argc - facadeArgument - 1, argv + facadeArgument + 1);
 
     std::printf("window messages:\n");

@@ -57,7 +57,10 @@ AfxDialogJournal& AfxGetDialogJournal() {
     return journal;
 }
 
-void AfxReportDialogFailure(std::u16string_view what) { AfxGetDialogJournal().failures.emplace_back(what); }
+void AfxReportDialogFailure(std::u16string_view what) {
+    AfxGetDialogJournal().failures.emplace_back(what);
+    OutputDebugStringW((u"dialog: " + std::u16string(what) + u"\n").c_str());
+}
 
 int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     AfxMessageBoxRecord box;

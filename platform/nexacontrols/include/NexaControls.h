@@ -67,6 +67,8 @@ private:
 using NexaFontFaceProvider = std::function<std::vector<std::u16string>()>;
 void NexaSetFontFaceProvider(NexaFontFaceProvider provider);
 std::vector<std::u16string> NexaInstalledFontFaces();
+// The desktop's provider: the family names fontconfig knows, sorted, once each.
+std::vector<std::u16string> NexaSystemFontFaces();
 
 // A combo box of the installed font faces.
 class CCustComboBox final : public CComboBox {
@@ -82,4 +84,22 @@ public:
 
 private:
     int m_language = 0;
+};
+
+// A warning the user may have asked not to see again. Headless, it is a
+// message box answered by the dialog driver; a type the user turned off
+// (SetSuppressed) is not shown and answers IDOK.
+class COptionalWarning final {
+public:
+    explicit COptionalWarning(const void* warningInfo = nullptr, int flags = 0) : m_info(warningInfo), m_flags(flags) {}
+    // Shows warning `type` (the library's own text, or `text` when given)
+    // and answers the button that closed it.
+    int Present(int type, bool withCancel, bool defaultCancel, LPCWSTR text, HWND parent, int layout);
+    // The user's "do not show again" for a warning type.
+    static void SetSuppressed(int type, bool suppressed);
+    static bool IsSuppressed(int type);
+
+private:
+    const void* m_info;
+    int m_flags;
 };

@@ -5,15 +5,11 @@
 #include <unistd.h>
 #include <string>
 #include "QFile.h"
+#include "nexa_platform.h"
 
 namespace {
 
-std::string NativePath(const CString& path) {
-    std::string native = path.Utf8();
-    for (char& c : native)
-        if (c == '\\') c = '/';
-    return native;
-}
+std::string NativePath(const CString& path) { return nexa::ToNativePath(path.View()); }
 
 }  // namespace
 

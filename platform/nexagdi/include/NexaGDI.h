@@ -10,3 +10,6 @@
 #include "QLookupTables.h"
 #include "QNearestColor.h"
 #include "QConversions.h"
+#include "QCodePage.h"
+#include "QGeometry.h"
+#include "QResample.h"

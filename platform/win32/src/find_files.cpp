@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "nexa_platform.h"
 #include "winfind.h"
 #include "wstr.h"
 
@@ -74,14 +75,10 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     search->folder = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
     const std::string leaf = slash == std::string::npos ? native : native.substr(slash + 1);
     if (leaf.empty()) return INVALID_HANDLE_VALUE;
-    struct stat info;
     if (!HasWildcard(leaf)) {
-        std::string name = leaf;
-        const std::string suffix = ".dll";
-        if (::stat((search->folder + name).c_str(), &info) != 0 && name.size() > suffix.size() &&
-            Matches(("*" + suffix).c_str(), name.c_str()))
-            name = name.substr(0, name.size() - suffix.size()) + ".so";
-        search->names.push_back(name);
+        // A module name finds the file that stands for it on disk.
+        const std::string resolved = nexa::ResolveModuleFile(search->folder + leaf);
+        search->names.push_back(resolved.substr(search->folder.size()));
     } else if (DIR* dir = ::opendir(search->folder.empty() ? "." : search->folder.c_str())) {
         while (const dirent* entry = ::readdir(dir))
             if (Matches(leaf.c_str(), entry->d_name)) search->names.push_back(entry->d_name);
