@@ -106,6 +106,14 @@ CErrorAutoThrow GetMaskNonOpaqueBounds(const CRowIterator& mask, RECT* bounds) {
     }
 }
 
+CErrorAutoThrow GetMaskNonOpaqueBounds(const CRowIterator& mask, RECT* bounds, BOOL* nonOpaque) {
+    if (!nonOpaque || !bounds) return QERR::InvalidArgument;
+    CErrorAutoThrow rc = GetMaskNonOpaqueBounds(mask, bounds);
+    if (rc.IsError()) return rc;
+    *nonOpaque = bounds->right > bounds->left ? TRUE : FALSE;
+    return QERR::Success;
+}
+
 CErrorAutoThrow MatteOntoWhite(CRowIterator& image, const CRowIterator& alpha) {
     try {
         return Matte(image, alpha);
