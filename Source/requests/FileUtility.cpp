@@ -11,6 +11,7 @@
 #include "DialogRoads.h"
 #include "LdStr.h"
 #include "QFFStrings.h"
+#include "DroppedResult.h"
 #include "QiroTrace.h"
 #include "XMPMetadataLib.h"
 #include "afxwin.h"
@@ -29,11 +30,6 @@ constexpr size_t kDescriptionChars = 202;
 void CopyDescription(WCHAR* field, const WCHAR* line) {
     wcsncpy16(field, line, kDescriptionChars - 1);
     field[kDescriptionChars - 1] = 0;
-}
-
-void TraceDropped(LPCWSTR function, LPCWSTR step, CErrorAutoThrow result) {
-    if (const QiroErrorCode code = result.Take(); code != 0)
-        RTRACE_ERROR(function)(u"%s answered %d\n", step, code);
 }
 
 }  // namespace

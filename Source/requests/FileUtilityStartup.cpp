@@ -11,6 +11,7 @@
 #include "imaging/GdiplusCodec.h"
 #include "PathHelpers.h"
 #include "QiroFileUtilApp.h"
+#include "DroppedResult.h"
 #include "QiroTrace.h"
 #include "XMPMetadataLib.h"
 #include "winbase.h"
@@ -24,12 +25,6 @@ constexpr const WCHAR* kDeveloperFolder = u"..\\..\\..\\..\\RaridoVozu\\Bin\\x64
 constexpr DWORD kModulePathChars = 513;
 
 typedef QiroErrorCode (*PFNGetImageCodec)(IImageCodec** codec);
-
-// Reads a result that does not decide the operation, traces an error and drops it.
-void TraceDropped(LPCWSTR function, LPCWSTR step, CErrorAutoThrow result) {
-    if (const QiroErrorCode code = result.Take(); code != 0)
-        RTRACE_ERROR(function)(u"%s answered %d\n", step, code);
-}
 
 // The developer build's folder is searched only when the setting asks for it.
 bool DeveloperFolderAllowed() {
@@ -124,7 +119,8 @@ CErrorAutoThrow CFileUtility::CreateImageCodec() {
     if (m_spImageCodec) return QERR::Success;
     QiroErrorCode result = QERR::Success;
     if (m_hImageFormats) {
-        if (auto getCodec = reinterpret_cast<PFNGetImageCodec>(GetProcAddress(m_hImageFormats, "GetImageCodec"))) {
+        if (auto getCodec = reinterpret_cast<PFNGetImageCodec>(
+                reinterpret_cast<void*>(GetProcAddress(m_hImageFormats, "GetImageCodec")))) {
             RTRACE_INFO(u"CFileUtility::CreateImageCodec")(u"CFileUtility::CreateImageCodec\n");
             IImageCodec* codec = nullptr;
             result = getCodec(&codec);

@@ -230,3 +230,23 @@ TEST(BlendRows, ColourModesWithoutCoverageTakeTheLayerColour) {
     RGB_to_HSY_Fract(y.canvas[2], y.canvas[1], y.canvas[0], f);
     EXPECT_NEAR(f.luma * 255, 90, 1.0);  // the layer's luma on the base's colour
 }
+
+TEST(BlendRows, WholeRowShortcutsMatchThePixelPath) {
+    // No masks at full opacity takes the row shortcuts; full masks with the
+    // keep flag set take the per-pixel path. Both must give the same bytes.
+    for (int px : {1, 3})
+        for (int mode = 0; mode <= 20; ++mode) {
+            if (!SelectBlendRowFunction(EBlendMode(mode), px)) continue;
+            Row shortcut(px, 97, 500 + mode), pixelPath(px, 97, 500 + mode);
+            std::fill(pixelPath.canvasMask.begin(), pixelPath.canvasMask.end(), 255);
+            std::fill(pixelPath.layerMask.begin(), pixelPath.layerMask.end(), 255);
+            SBlendRowContext fast{}, slow{};
+            SetupBlendRowContext(&fast, shortcut.canvas.data(), nullptr, shortcut.layer.data(), nullptr, 97, 255,
+                                 nullptr, 0, 0, 0, EBlendMode(mode), nullptr, 1);
+            SetupBlendRowContext(&slow, pixelPath.canvas.data(), pixelPath.canvasMask.data(), pixelPath.layer.data(),
+                                 pixelPath.layerMask.data(), 97, 255, nullptr, 0, 0, 1, EBlendMode(mode), nullptr, 1);
+            SelectBlendRowFunction(EBlendMode(mode), px)(&fast);
+            SelectBlendRowFunction(EBlendMode(mode), px)(&slow);
+            EXPECT_EQ(shortcut.canvas, pixelPath.canvas) << "mode " << mode << " px " << px;
+        }
+}

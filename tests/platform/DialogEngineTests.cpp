@@ -7,7 +7,7 @@
 namespace {
 
 constexpr UINT kTpl = 900, kEdit = 10, kRadio1 = 20, kRadio2 = 21, kRadio3 = 22, kCheck = 30, kCombo = 40,
-               kList = 41, kSlider = 50;
+               kList = 41, kSlider = 50, kListView = 60;
 
 DLGITEMTEMPLATEDATA Item(UINT id, const char16_t* cls, DWORD style, const char16_t* text = u"") {
     DLGITEMTEMPLATEDATA item;
@@ -25,7 +25,7 @@ void RegisterTestTemplate(DWORD comboStyle = CBS_SORT) {
                  Item(kRadio1, u"Button", BS_AUTORADIOBUTTON | WS_GROUP), Item(kRadio2, u"Button", BS_AUTORADIOBUTTON),
                  Item(kRadio3, u"Button", BS_AUTORADIOBUTTON),
                  Item(kCheck, u"Button", BS_AUTOCHECKBOX | WS_GROUP),
-                 Item(kCombo, u"ComboBox", comboStyle), Item(kList, u"ListBox", 0), Item(kSlider, u"msctls_trackbar32", 0),
+                 Item(kCombo, u"ComboBox", comboStyle), Item(kList, u"ListBox", 0), Item(kSlider, u"msctls_trackbar32", 0), Item(kListView, u"SysListView32", 0),
                  Item(IDOK, u"Button", BS_DEFPUSHBUTTON | WS_GROUP), Item(IDCANCEL, u"Button", 0)};
     AfxRegisterDialogTemplate(tpl);
 }
@@ -239,6 +239,29 @@ TEST_F(DialogEngineTest, SortedListsIgnoreCaseAndExactSearchIgnoresCase) {
     dialog.DoModal();
 }
 
+TEST_F(DialogEngineTest, ListViewItemsSubItemsAndSelection) {
+    CProbeDialog dialog;
+    user.Then([&](CDialogSession& s) {
+        CDlgItem<CListCtrl> view(&dialog, kListView);
+        view->InsertColumn(0, u"Name");
+        EXPECT_EQ(view->InsertItem(0, u"b"), 0);
+        EXPECT_EQ(view->InsertItem(0, u"a"), 0);
+        EXPECT_TRUE(view->SetItemText(1, 2, u"two"));
+        EXPECT_EQ(view->GetItemText(1, 2), CString(u"two"));
+        EXPECT_EQ(view->GetItemText(1, 1), CString());
+        EXPECT_EQ(view->GetItemText(0, 0), CString(u"a"));
+        EXPECT_EQ(view->GetNextItem(-1, LVNI_SELECTED), -1);
+        view->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+        EXPECT_EQ(view->GetNextItem(-1, LVNI_SELECTED), 1);
+        EXPECT_FALSE(view->SetItemText(5, 0, u"x"));
+        EXPECT_TRUE(view->DeleteItem(0));
+        EXPECT_EQ(view->GetItemCount(), 1);
+        s.Click(IDCANCEL);
+    });
+    CDialogDriverScope scope(&user);
+    dialog.DoModal();
+}
+
 TEST_F(DialogEngineTest, SliderClampsAndScrollReachesTheDialog) {
     CSliderDialog dialog;
     user.Then([](CDialogSession& s) {
@@ -279,6 +302,52 @@ TEST(MessageBoxes, DefaultButtonsAndDriverAnswers) {
         EXPECT_EQ(AfxGetDialogJournal().messageBoxes[0].answer, c.answer);
     }
     EXPECT_EQ(AfxMessageBox(u"No driver", MB_YESNO | MB_DEFBUTTON2), IDNO);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialogEngineTest, AnswerScriptActsThenConfirmsOnce) {
+    CAnswerScriptDriver script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("# a user\nreplace 10 6\nclick 22\n\nclick 30\nbox no\n", &error)) << error;
+    CProbeDialog dialog;
+    CDialogDriverScope scope(&script);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.number, 6);
+    EXPECT_EQ(dialog.radio, 2);
+    EXPECT_EQ(dialog.check, 0);
+    EXPECT_EQ(MessageBoxW(nullptr, u"Q", u"C", MB_YESNO), IDNO);
+    EXPECT_EQ(MessageBoxW(nullptr, u"Q", u"C", MB_YESNO), IDYES);  // then the default button
+
+    // A dialog the Enter key cannot close ends with Cancel.
+    CProbeDialog refused;
+    refused.number = 50;
+    EXPECT_EQ(refused.DoModal(), IDCANCEL);
+    EXPECT_EQ(AfxGetDialogJournal().failures.size(), 1u);
+}
+
+TEST(AnswerScript, StandingAnswersAndBadLines) {
+    CAnswerScriptDriver no(CAnswerScriptDriver::Standing::No);
+    CAnswerScriptDriver yes(CAnswerScriptDriver::Standing::Yes);
+    {
+        CDialogDriverScope scope(&no);
+        EXPECT_EQ(MessageBoxW(nullptr, u"Q", u"C", MB_YESNO), IDNO);
+        EXPECT_EQ(MessageBoxW(nullptr, u"Q", u"C", MB_OKCANCEL), IDCANCEL);
+        EXPECT_EQ(MessageBoxW(nullptr, u"Q", u"C", MB_OK), IDOK);
+    }
+    {
+        CDialogDriverScope scope(&yes);
+        EXPECT_EQ(MessageBoxW(nullptr, u"Q", u"C", MB_YESNOCANCEL | MB_DEFBUTTON3), IDYES);
+        EXPECT_EQ(MessageBoxW(nullptr, u"Q", u"C", MB_OKCANCEL | MB_DEFBUTTON2), IDOK);
+    }
+    for (const char* bad : {"wave 3", "click", "choose 5", "box maybe"}) {
+        CAnswerScriptDriver script;
+        std::string error;
+        EXPECT_FALSE(script.Parse(bad, &error)) << bad;
+        EXPECT_EQ(error.rfind("line 1: ", 0), 0u) << error;
+    }
 }
 
 }  // namespace

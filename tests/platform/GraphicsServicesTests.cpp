@@ -190,3 +190,32 @@ TEST(Resample, BilinearColourAndNearestIndices) {
     EXPECT_EQ(out[0], 0x30);
     EXPECT_EQ(CIoResample().Apply(wide, src).Take(), QERR::InvalidArgument);
 }
+
+TEST(AlphaServices, TransparentColourAndFlatteningOntoABackground) {
+    CRowIteratorBands img, alpha;
+    ASSERT_EQ(img.Create(2, 1, eQPF_24BitRGB).Take(), 0);
+    BYTE* row = nullptr;
+    img.GetRow(row, 0).Take();
+    const BYTE px[6] = {3, 2, 1, 9, 9, 9};  // (1, 2, 3) then (9, 9, 9)
+    std::memcpy(row, px, 6);
+    const CColorRef opaque(255, 255, 255, 255);
+    ASSERT_EQ(alpha.CreateGreyscale(2, 1, &opaque).Take(), 0);
+    ASSERT_EQ(SetColorToTransparent(alpha, img, CColorRef(1, 2, 3)).Take(), 0);
+    const BYTE* a = nullptr;
+    alpha.GetRow(a, 0).Take();
+    EXPECT_EQ(a[0], 0);
+    EXPECT_EQ(a[1], 255);
+
+    CRowIteratorBands rgba;
+    ASSERT_EQ(rgba.Create(2, 1, eQPF_32BitRGBA).Take(), 0);
+    rgba.GetRow(row, 0).Take();
+    const BYTE two[8] = {0, 0, 0, 0, 10, 20, 30, 255};
+    std::memcpy(row, two, 8);
+    ASSERT_EQ(DeleteAlphaChannel(rgba, GetMask64KLUT(), 0xFFFFFF).Take(), 0);
+    EXPECT_EQ(rgba.GetPixelFormat(), eQPF_24BitRGB);
+    const BYTE* flat = nullptr;
+    rgba.GetRow(flat, 0).Take();
+    EXPECT_EQ((std::vector<BYTE>(flat, flat + 6)), (std::vector<BYTE>{255, 255, 255, 10, 20, 30}));
+    EXPECT_EQ(CQPixelFormat(eQPF_8BitGreyAlpha).GetFlatFormat(), eQPF_8BitGrey);
+    EXPECT_TRUE(CQPixelFormat(eQPF_64BitRGBA).IsAlphaChannelPresent());
+}

@@ -6,6 +6,7 @@
 #include "DispatchDoubles.h"
 #include "FileUtility.h"
 #include "IFileNmFmt.h"
+#include "QFFStrings.h"
 #include "HostAppHook.h"
 #include "HostExecutionContext.h"
 #include "QColorRef.h"
@@ -295,4 +296,31 @@ TEST_F(FacadeTest, FileNameFormatterIsHandedOutWithOneReference) {
     ASSERT_EQ(facade.GetFileNameFormatter(&formatter).Take(), 0);
     ASSERT_NE(formatter, nullptr);
     EXPECT_EQ(formatter->Release(), 0u);
+}
+
+TEST_F(FacadeTest, FormatDescriptionRecordFromTheLibraryOrAList) {
+    CFileUtility facade(false);
+    CFileFormat& write = *facade.GetWriteFormats();
+    ASSERT_EQ(write.InitializeList().Take(), 0);
+    ASSERT_EQ(write.AddFormat(EQiroFileFormats(901), FFMT_TYPE_STANDARD, FFMT_SUPPORT_WRITE, false, false,
+                              u"Listed only", u"", u".lst", u"", nullptr, false)
+                  .Take(),
+              0);
+    struct Case {
+        EQiroFileFormats format;
+        QiroErrorCode result;
+        uint8_t fromList;
+    } cases[] = {{QFF_JPG, 0, 0}, {EQiroFileFormats(901), 0, 1}, {EQiroFileFormats(902), QERR::InvalidArgument, 0}};
+    for (const Case& c : cases) {
+        SFormatDesc desc{};
+        desc.size = SFormatDesc::kSize;
+        desc.request = 1;
+        SEncodeParms parms;
+        EncodeParmsInit(parms, c.format);
+        EXPECT_EQ(facade.GetFormatDesc(&desc, &parms).Take(), c.result) << c.format;
+        EXPECT_EQ(desc.fromList, c.fromList) << c.format;
+        if (c.fromList) EXPECT_EQ(std::u16string(desc.text).substr(0, 11), u"Listed only");
+        if (c.result == 0) EXPECT_NE(desc.text[0], 0);
+    }
+    write.Reset();
 }

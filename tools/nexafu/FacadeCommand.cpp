@@ -18,7 +18,7 @@ typedef void (*PFNDeleteSingleton)();
 
 template <class F>
 F Lookup(const CHostModule& module, const char* name) {
-    return reinterpret_cast<F>(module.Export(name));
+    return reinterpret_cast<F>(reinterpret_cast<void*>(module.Export(name)));
 }
 
 std::string ClassName(IImageCodec* codec) {

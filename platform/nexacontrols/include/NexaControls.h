@@ -67,6 +67,8 @@ private:
 using NexaFontFaceProvider = std::function<std::vector<std::u16string>()>;
 void NexaSetFontFaceProvider(NexaFontFaceProvider provider);
 std::vector<std::u16string> NexaInstalledFontFaces();
+// The desktop's provider: the family names fontconfig knows, sorted, once each.
+std::vector<std::u16string> NexaSystemFontFaces();
 
 // A combo box of the installed font faces.
 class CCustComboBox final : public CComboBox {

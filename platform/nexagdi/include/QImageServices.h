@@ -29,3 +29,14 @@ int LocateColorInPal(const CRowIterator& image, BYTE red, BYTE green, BYTE blue,
 // The blue, green, red of pixel x of a row in any 8-bit-a-channel or indexed
 // format, through the palette (indices past its count read as black).
 void QReadBGR(const CRowIterator& image, const BYTE* row, LONG x, BYTE& blue, BYTE& green, BYTE& red) noexcept;
+
+// Sets to 0 the alpha byte of every pixel of image whose colour is the
+// given colour (grey images compare their value with the red byte). alpha
+// is an 8-bit image of the image's size; 101 otherwise.
+CErrorAutoThrow SetColorToTransparent(CRowIterator& alpha, const CRowIterator& image, const CColorRef& colour);
+
+// Flattens an image with an alpha band onto the background colour (a
+// COLORREF, red in the low byte) through the product table lut, leaving the
+// format without alpha (6 -> 5, 8 -> 7; an indexed image drops its band;
+// 16-bit formats take the alpha's high byte). Images without alpha stay.
+CErrorAutoThrow DeleteAlphaChannel(CRowIterator& image, const BYTE* lut, COLORREF background);

@@ -35,6 +35,7 @@ public:
     int GetBitsPerChannel() const noexcept;
     int GetChannelCount() const noexcept;  // including alpha
     bool HasAlpha() const noexcept;
+    bool IsAlphaChannelPresent() const noexcept { return HasAlpha(); }
     bool IsIndexedColor() const noexcept;
     bool IsGreyscale() const noexcept;
     bool IsRGBColor() const noexcept;
@@ -44,6 +45,7 @@ public:
     size_t GetBytesPerRow(LONG width) const noexcept;
     // The format without its alpha band (4 -> 3, 6 -> 5, 8 -> 7, 11 -> 10, 13 -> 12).
     EQPixelFormat WithoutAlpha() const noexcept;
+    EQPixelFormat GetFlatFormat() const noexcept { return WithoutAlpha(); }
 
 private:
     EQPixelFormat m_format;

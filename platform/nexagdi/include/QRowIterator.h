@@ -39,11 +39,15 @@ struct STile {
     DWORD pixelFormat;
     DWORD width;
     DWORD height;
-    DWORD bitsPerPixel;
+    DWORD reserved;
     BYTE* firstRow;
     int64_t stride;  // bytes from one row to the next; negative for bottom-up rows
+    DWORD bitsPerPixel;
+    DWORD reserved2;
 };
-static_assert(sizeof(STile) == 32);
+static_assert(sizeof(STile) == 40);
+static_assert(offsetof(STile, firstRow) == 16);
+static_assert(offsetof(STile, stride) == 24);
 
 class CRowIterator {
 public:
@@ -58,6 +62,8 @@ public:
                            const BYTE* palette = nullptr, int paletteCount = -1);
     CErrorAutoThrow CreateCompatible(const CRowIterator& like, int modifyMode = 2, const CColorRef* fill = nullptr);
     CErrorAutoThrow CreateIndexed(LONG width, LONG height, EQPixelFormat format, const RGBQUAD* palette, int count);
+    // An 8-bit grey image (format 5).
+    CErrorAutoThrow CreateGreyscale(LONG width, LONG height, const CColorRef* fill = nullptr);
     // A packed DIB: BITMAPINFOHEADER, colour table, bottom-up rows.
     CErrorAutoThrow CreateFromPackedDIB(const BYTE* dib, size_t size);
     CErrorAutoThrow Attach(const CRowIterator& other);
@@ -105,7 +111,8 @@ public:
     // block receives it. The flag is kept for callers and changes nothing.
     CErrorAutoThrow CopyToDIB(QMMBlock& block, bool flag = false) const;
     // Makes the image from a packed DIB held in a memory block.
-    CErrorAutoThrow CreateFromDIB(IBinAccessor* block);
+    // Pixel format 0 takes the DIB's own form; another format must be that form.
+    CErrorAutoThrow CreateFromDIB(IBinAccessor* block, EQPixelFormat format = eQPF_Unknown);
     BITMAPINFOHEADER GetCompatibleBitmapInfoHeader() const noexcept;
 
 protected:

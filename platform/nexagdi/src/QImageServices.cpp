@@ -74,3 +74,68 @@ int LocateColorInPal(const CRowIterator& image, BYTE red, BYTE green, BYTE blue,
     }
     return LocateNearestColor(red, green, blue, reinterpret_cast<const BYTE*>(p), n, 4, nullptr);
 }
+
+CErrorAutoThrow SetColorToTransparent(CRowIterator& alpha, const CRowIterator& image, const CColorRef& colour) {
+    if (!alpha.IsAttached() || !image.IsAttached() || alpha.GetBPP() != 8 || alpha.GetWidth() != image.GetWidth() ||
+        alpha.GetHeight() != image.GetHeight())
+        return QERR::InvalidArgument;
+    const bool grey = CQPixelFormat(image.GetPixelFormat()).IsGreyscale();
+    for (LONG y = 0; y < image.GetHeight(); ++y) {
+        const BYTE* src = nullptr;
+        BYTE* a = nullptr;
+        CErrorAutoThrow rs = image.GetRow(src, y);
+        if (rs.IsError()) return rs;
+        alpha.GetRow(a, y).Take();
+        for (LONG x = 0; x < image.GetWidth(); ++x) {
+            BYTE b, g, r;
+            QReadBGR(image, src, x, b, g, r);
+            bool same = grey ? r == colour.GetRed()
+                             : (r == colour.GetRed() && g == colour.GetGreen() && b == colour.GetBlue());
+            if (same) a[x] = 0;
+        }
+        alpha.ReleaseRow(y);
+        image.ReleaseRow(y);
+    }
+    return QERR::Success;
+}
+
+CErrorAutoThrow DeleteAlphaChannel(CRowIterator& image, const BYTE* lut, COLORREF background) {
+    if (!image.IsAttached() || !lut) return QERR::InvalidArgument;
+    const CQPixelFormat pf(image.GetPixelFormat());
+    if (!pf.HasAlpha()) return QERR::Success;
+    CRowIteratorBands flat;
+    CErrorAutoThrow rc = flat.Create(image.GetWidth(), image.GetHeight(), pf.WithoutAlpha(), nullptr,
+                                     reinterpret_cast<const BYTE*>(image.GetPalette()),
+                                     image.GetPalette() ? image.GetPaletteCount() : -1);
+    if (rc.IsError()) return rc;
+    const int channels = pf.GetChannelCount() - 1, sampleBytes = pf.GetBitsPerChannel() / 8;
+    const BYTE bg[3] = {GetBValue(background), GetGValue(background), GetRValue(background)};
+    const BYTE bgGrey = QGreyOf(bg[2], bg[1], bg[0]);
+    for (LONG y = 0; y < image.GetHeight(); ++y) {
+        const BYTE* src = nullptr;
+        BYTE* dst = nullptr;
+        CErrorAutoThrow rs = image.GetRow(src, y);
+        if (rs.IsError()) return rs;
+        flat.GetRow(dst, y).Take();
+        for (LONG x = 0; x < image.GetWidth(); ++x) {
+            const BYTE* p = src + size_t(x) * (channels + 1) * sampleBytes;
+            if (pf.IsIndexedColor()) { dst[x] = p[0]; continue; }
+            const uint32_t a = p[channels * sampleBytes + sampleBytes - 1];  // high byte of the alpha
+            for (int k = 0; k < channels; ++k) {
+                const BYTE back = channels == 1 ? bgGrey : bg[k];
+                BYTE* out = dst + (size_t(x) * channels + k) * sampleBytes;
+                if (sampleBytes == 1) {
+                    out[0] = lut[p[k] * a + back * (255 - a)];
+                } else {  // 16-bit samples: mix the high bytes, keep the low byte's share
+                    const uint32_t v = uint32_t(p[2 * k]) | (uint32_t(p[2 * k + 1]) << 8);
+                    const uint32_t mixed = (v * a + uint32_t(back) * 257u * (255 - a) + 127) / 255;
+                    out[0] = BYTE(mixed & 0xFF);
+                    out[1] = BYTE(mixed >> 8);
+                }
+            }
+        }
+        image.ReleaseRow(y);
+    }
+    image = flat;
+    return QERR::Success;
+}

@@ -189,12 +189,16 @@ CErrorAutoThrow CRowIterator::CopyToDIB(QMMBlock& block, bool) const {
     return QERR::Success;
 }
 
-CErrorAutoThrow CRowIterator::CreateFromDIB(IBinAccessor* block) {
+CErrorAutoThrow CRowIterator::CreateFromDIB(IBinAccessor* block, EQPixelFormat format) {
     if (!block) return QERR::InvalidArgument;
     size_t size = _QMM_GlobalSize(block);
     const BYTE* bytes = static_cast<const BYTE*>(QMM_LOCK(block));
     if (!bytes) return QERR::InvalidArgument;
-    CErrorAutoThrow rc = CreateFromPackedDIB(bytes, size);
+    CRowIteratorBands made;
+    CErrorAutoThrow rc = made.CreateFromPackedDIB(bytes, size);
     QMM_UNLOCK(block);
-    return rc;
+    if (rc.IsError()) return rc;
+    if (format != eQPF_Unknown && format != made.GetPixelFormat()) return QERR::InvalidArgument;
+    *this = made;
+    return QERR::Success;
 }

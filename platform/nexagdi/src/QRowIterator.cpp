@@ -178,6 +178,10 @@ CErrorAutoThrow CRowIterator::CreateIndexed(LONG width, LONG height, EQPixelForm
     return Create(width, height, format, nullptr, reinterpret_cast<const BYTE*>(palette), palette ? count : -1);
 }
 
+CErrorAutoThrow CRowIterator::CreateGreyscale(LONG width, LONG height, const CColorRef* fill) {
+    return Create(width, height, eQPF_8BitGrey, fill);
+}
+
 CErrorAutoThrow CRowIterator::Attach(const CRowIterator& other) {
     if (!other.IsAttached()) return QERR::InvalidArgument;
     *this = other;
