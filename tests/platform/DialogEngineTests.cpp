@@ -321,6 +321,8 @@ TEST_F(DialogEngineTest, AnswerScriptActsThenConfirmsOnce) {
     EXPECT_EQ(MessageBoxW(nullptr, u"Q", u"C", MB_YESNO), IDNO);
     EXPECT_EQ(MessageBoxW(nullptr, u"Q", u"C", MB_YESNO), IDYES);  // then the default button
 
+    // The same object run again gets its Enter key again.
+    EXPECT_EQ(dialog.DoModal(), IDOK);
     // A dialog the Enter key cannot close ends with Cancel.
     CProbeDialog refused;
     refused.number = 50;

@@ -131,7 +131,7 @@ private:
     std::vector<int> m_boxAnswers;
     size_t m_nextBox = 0;
     Standing m_standing;
-    const CDialog* m_enterPressedFor = nullptr;
+    uint64_t m_enterPressedFor = 0;  // the modal run that had its Enter key
 };
 
 // Installs a driver for one scope and restores the previous one.

@@ -132,6 +132,8 @@ void CDialog::DestroyAll() {
 INT_PTR CDialog::DoModal() {
     DLGTEMPLATEDATA tpl;
     if (m_hWnd || !AfxLoadDialogTemplate(m_nIDTemplate, tpl)) return -1;
+    static uint64_t serials = 0;
+    m_modalSerial = ++serials;
     m_bEnded = false;
     m_nModalResult = -1;
     Window* previousFocus = FocusWindow();

@@ -55,8 +55,8 @@ bool CAnswerScriptDriver::Parse(std::string_view script, std::string* error) {
 bool CAnswerScriptDriver::Step(CDialogSession& s) {
     if (m_next >= m_actions.size()) {
         // A spent script confirms the dialog once, as the Enter key would.
-        if (m_enterPressedFor == &s.Dialog()) return false;
-        m_enterPressedFor = &s.Dialog();
+        if (m_enterPressedFor == s.Dialog().GetModalSerial()) return false;
+        m_enterPressedFor = s.Dialog().GetModalSerial();
         s.PressEnter();
         return true;
     }
