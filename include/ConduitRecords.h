@@ -39,7 +39,7 @@ struct SGraphicAttributes {
     uint32_t colorCount;
     uint64_t imageSize;
     uint64_t fileSize;
-    uint8_t flat;
+    uint8_t reserved64;
     uint8_t layerCountKnown;
     uint8_t reserved66[2];
     uint32_t layerCount;
@@ -52,7 +52,7 @@ static_assert(offsetof(SGraphicAttributes, resolution) == 16 && offsetof(SGraphi
 static_assert(offsetof(SGraphicAttributes, bitsPerPixel) == 32 && offsetof(SGraphicAttributes, planes2) == 38);
 static_assert(offsetof(SGraphicAttributes, greyscale) == 40 && offsetof(SGraphicAttributes, colorCount) == 44);
 static_assert(offsetof(SGraphicAttributes, imageSize) == 48 && offsetof(SGraphicAttributes, fileSize) == 56);
-static_assert(offsetof(SGraphicAttributes, flat) == 64 && offsetof(SGraphicAttributes, layerCountKnown) == 65);
+static_assert(offsetof(SGraphicAttributes, layerCountKnown) == 65);
 static_assert(offsetof(SGraphicAttributes, layerCount) == 68 && offsetof(SGraphicAttributes, activeLayer) == 72);
 static_assert(offsetof(SGraphicAttributes, conduitFlags) == 76);
 

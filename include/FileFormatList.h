@@ -21,6 +21,9 @@ public:
     CErrorAutoThrow ReleaseExternals() override;
     CErrorAutoThrow InitializeList() override;
     CErrorAutoThrow StartFormatADD(bool wildcard) override;
+    // Puts the entry in front of the filter text; built with the filter
+    // strings, until then it answers 124 and changes nothing.
+    CErrorAutoThrow AddWildcardFilterString(const WCHAR* entry) override;
     CErrorAutoThrow AddFormat(EQiroFileFormats id, FFMT_TYPE type, FFMT_SUPPORT support, bool hasSaveOptions,
                               bool reserved, const WCHAR* description, const WCHAR* preferred, const WCHAR* builtIn,
                               const WCHAR* user, const WCHAR* handle, bool plain) override;

@@ -412,7 +412,8 @@ CErrorAutoThrow CFileFormatList::AddMSIFilter(EQiroFileFormats id, const WCHAR* 
     return CErrorAutoThrow();
 }
 
-// File identification is built with the filter strings.
+// File identification and the filter-text entries are built with the filter strings.
+CErrorAutoThrow CFileFormatList::AddWildcardFilterString(const WCHAR*) { return CErrorAutoThrow(QERR::NotSupported); }
 EQiroFileFormats CFileFormatList::IdentifyFile(const WCHAR*, EQiroFileFormats) { return QFF_NONE; }
 CErrorAutoThrow CFileFormatList::IdentifyExternalFormat(const WCHAR*, EQiroFileFormats* out) {
     if (out) *out = QFF_NONE;

@@ -171,7 +171,8 @@ CErrorAutoThrow CFileFormatList::GetQIDExtensionInfo(EQiroFileFormats id, uint16
 
 CErrorAutoThrow CFileFormatList::GetDefaultExtension(EQiroFileFormats id, CString* out) {
     return Guarded([&]() -> CErrorAutoThrow {
-        if (!out) return Invalid();
+        // ID 0 is refused before the lock, as GetQIDExtensionInfo does.
+        if (!out || id == QFF_NONE) return Invalid();
         CScopedLock lock(*this);
         if (!lock.Locked()) return NotMapped();
         uint16_t defaultIndex = 0;

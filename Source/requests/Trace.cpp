@@ -97,8 +97,9 @@ bool TracingOn() {
 bool IsTraceEnabled() noexcept { return TracingOn(); }
 
 void RTRACE::operator()(LPCWSTR format, ...) const noexcept {
-    if (!m_level || nexa::CompareNoCase(m_level, RTRACE_LEVEL_DEBUG) == 0) return;
+    // Any trace line settles the switch, also one that is never written.
     if (!TracingOn()) return;
+    if (!m_level || nexa::CompareNoCase(m_level, RTRACE_LEVEL_DEBUG) == 0) return;
     try {
         std::u16string line = nexa::Format(u"[%d]", int(GetCurrentThreadId()));
         line += m_level;

@@ -252,6 +252,12 @@ TEST(MaskServices, NonOpaqueBounds) {
     CRowIteratorBands colour = Filled(2, 2, eQPF_24BitRGB, 0);
     EXPECT_EQ(GetMaskNonOpaqueBounds(colour, &r).Take(), QERR::InvalidArgument);
     EXPECT_EQ(GetMaskNonOpaqueBounds(five, nullptr).Take(), QERR::InvalidArgument);
+    BOOL nonOpaque = FALSE;
+    ASSERT_EQ(GetMaskNonOpaqueBounds(five, &r, &nonOpaque).Take(), 0);
+    EXPECT_TRUE(nonOpaque);
+    ASSERT_EQ(GetMaskNonOpaqueBounds(opaque, &r, &nonOpaque).Take(), 0);
+    EXPECT_FALSE(nonOpaque);
+    EXPECT_EQ(GetMaskNonOpaqueBounds(opaque, &r, nullptr).Take(), QERR::InvalidArgument);
 }
 
 TEST(MaskServices, MatteOntoWhite) {
@@ -283,4 +289,27 @@ TEST(MaskServices, MatteOntoWhite) {
     EXPECT_EQ(Pixel(rgba, 0, 0)[0], 1);
     CRowIteratorBands empty;
     EXPECT_EQ(MatteOntoWhite(empty, alpha).Take(), QERR::InvalidArgument);
+}
+
+TEST(CompositeLayer, FullOpaqueNormalLayerReplacesTheCanvasExactly) {
+    BYTE record[40];
+    for (int w = 0; w < 10; ++w) { record[4 * w] = 0; record[4 * w + 1] = 0; record[4 * w + 2] = 255; record[4 * w + 3] = 255; }
+    SBlendRangeTables identity;
+    BuildBlendRangeTables(record, &identity);
+    for (LONG top : {0, 3, -2}) {
+        CRowIteratorBands canvas = Filled(8, 6, eQPF_24BitRGB, 7);
+        CRowIteratorBands layer = Coordinates(8, 6, 42);
+        RECT r{0, top, 8, top + 6};
+        ASSERT_EQ(CompositeLayer(canvas, nullptr, layer, nullptr, 255, eBlendNormal, &r, 0, &identity, nullptr, 0, nullptr).Take(), 0);
+        for (LONG y = 0; y < 6; ++y)
+            for (LONG x = 0; x < 8; ++x) {
+                const BYTE* p = Pixel(canvas, x, y);
+                const LONG ly = y - top;
+                if (ly >= 0 && ly < 6) {
+                    ASSERT_EQ((std::vector<BYTE>{p[0], p[1], p[2]}), (std::vector<BYTE>{BYTE(x), BYTE(ly), 42})) << top;
+                } else {
+                    ASSERT_EQ(p[0], 7) << top;
+                }
+            }
+    }
 }

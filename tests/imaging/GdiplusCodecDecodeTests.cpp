@@ -53,14 +53,15 @@ TEST(GdiplusCodecDecode, EveryEncoderRoundTripsTheDepthsItKeeps) {
                 const int step = back.image.GetPixelFormat() == eQPF_32BitRGBA ? 4 : 3;
                 for (size_t p = 0; p < want.size() / 4; ++p) {
                     for (int c = 0; c < 3; ++c) ASSERT_EQ(got[p * step + c], want[p * 4 + c]) << what;
-                    if (step == 4) ASSERT_EQ(got[p * 4 + 3], 255) << what;
+                    if (step == 4) { ASSERT_EQ(got[p * 4 + 3], 255) << what; }
                 }
                 continue;
             }
             EXPECT_EQ(back.image.GetPixelFormat(), s.format) << what;
             EXPECT_EQ(got, want) << what;
-            if (s.format == eQPF_8BitIndexed)
+            if (s.format == eQPF_8BitIndexed) {
                 EXPECT_EQ(std::memcmp(back.image.GetPalette(), s.palette.data(), 256 * 4), 0) << what;
+            }
             EXPECT_EQ(back.attributes.greyscale, s.format == eQPF_8BitGrey ? 1 : 0) << what;
         }
 }
@@ -101,7 +102,7 @@ void WriteLowDepth(const std::u16string& path, int bits, const char16_t* mime) {
     auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(list.data());
     Gdiplus::DllExports::GdipGetImageEncoders(n, size, codecs);
     for (UINT i = 0; i < n; ++i)
-        if (std::u16string(codecs[i].MimeType) == mime) ASSERT_EQ(bitmap.Save(path.c_str(), &codecs[i].Clsid), Gdiplus::Ok);
+        if (std::u16string(codecs[i].MimeType) == mime) { ASSERT_EQ(bitmap.Save(path.c_str(), &codecs[i].Clsid), Gdiplus::Ok); }
 }
 
 void WriteSixteenBit(const std::string& png, const std::string& tif) {

@@ -21,7 +21,7 @@ TEST(GdiplusCodecEncode, JpegQualityIsOneHundredLessTheFactorClamped) {
         ASSERT_EQ(EncodeTo(codec, image, QFF_JPG, tmp.File("q.jpg"), c.factor), 0) << c.factor;
         EXPECT_EQ(codec.GetJpegQuality(), c.quality) << c.factor;
         const size_t size = ReadBytes(tmp.Native("q.jpg")).size();
-        if (c.factor == 0) EXPECT_GT(size, lastSize);  // quality 100 is larger than 85
+        if (c.factor == 0) { EXPECT_GT(size, lastSize); }  // quality 100 is larger than 85
         lastSize = size;
     }
 }
@@ -84,7 +84,7 @@ TEST(GdiplusCodecEncode, MemoryEncodesHoldExactlyTheEncodersBytes) {
         conduit.parmsIn.formatId = f;
         conduit.compositeIn = image;
         Request request(conduit, std::vector<char>{'o', 'l', 'd'});
-        if (f == QFF_GIF) ASSERT_EQ(QiroErrorCode(request.file->Open(vcQFile::modeWrite)), 0);  // opened by its owner
+        if (f == QFF_GIF) { ASSERT_EQ(QiroErrorCode(request.file->Open(vcQFile::modeWrite)), 0); }  // opened by its owner
         ASSERT_EQ(QiroErrorCode(codec.Encode(&request.record)), 0) << f;
         EXPECT_EQ(request.MemoryBytes(), ReadBytes(tmp.Native("disk.out"))) << f;
         EXPECT_EQ(tmp.SavFiles(), 0) << f;

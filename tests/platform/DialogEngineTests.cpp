@@ -305,3 +305,51 @@ TEST(MessageBoxes, DefaultButtonsAndDriverAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DialogEngineTest, AnswerScriptActsThenConfirmsOnce) {
+    CAnswerScriptDriver script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("# a user\nreplace 10 6\nclick 22\n\nclick 30\nbox no\n", &error)) << error;
+    CProbeDialog dialog;
+    CDialogDriverScope scope(&script);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.number, 6);
+    EXPECT_EQ(dialog.radio, 2);
+    EXPECT_EQ(dialog.check, 0);
+    EXPECT_EQ(MessageBoxW(nullptr, u"Q", u"C", MB_YESNO), IDNO);
+    EXPECT_EQ(MessageBoxW(nullptr, u"Q", u"C", MB_YESNO), IDYES);  // then the default button
+
+    // The same object run again gets its Enter key again.
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    // A dialog the Enter key cannot close ends with Cancel.
+    CProbeDialog refused;
+    refused.number = 50;
+    EXPECT_EQ(refused.DoModal(), IDCANCEL);
+    EXPECT_EQ(AfxGetDialogJournal().failures.size(), 1u);
+}
+
+TEST(AnswerScript, StandingAnswersAndBadLines) {
+    CAnswerScriptDriver no(CAnswerScriptDriver::Standing::No);
+    CAnswerScriptDriver yes(CAnswerScriptDriver::Standing::Yes);
+    {
+        CDialogDriverScope scope(&no);
+        EXPECT_EQ(MessageBoxW(nullptr, u"Q", u"C", MB_YESNO), IDNO);
+        EXPECT_EQ(MessageBoxW(nullptr, u"Q", u"C", MB_OKCANCEL), IDCANCEL);
+        EXPECT_EQ(MessageBoxW(nullptr, u"Q", u"C", MB_OK), IDOK);
+    }
+    {
+        CDialogDriverScope scope(&yes);
+        EXPECT_EQ(MessageBoxW(nullptr, u"Q", u"C", MB_YESNOCANCEL | MB_DEFBUTTON3), IDYES);
+        EXPECT_EQ(MessageBoxW(nullptr, u"Q", u"C", MB_OKCANCEL | MB_DEFBUTTON2), IDOK);
+    }
+    for (const char* bad : {"wave 3", "click", "choose 5", "box maybe"}) {
+        CAnswerScriptDriver script;
+        std::string error;
+        EXPECT_FALSE(script.Parse(bad, &error)) << bad;
+        EXPECT_EQ(error.rfind("line 1: ", 0), 0u) << error;
+    }
+}
+
+}  // namespace

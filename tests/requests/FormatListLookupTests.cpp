@@ -255,6 +255,11 @@ TEST(FormatList, WithoutABlockEverythingThatLocksAnswers102) {
     EXPECT_EQ(list.ExtensionToQID(u"a.jpg", &id, QFF_NONE).Take(), 102);
     EXPECT_EQ(list.QIDToIdString(QFF_JPG, buffer, false, nullptr).Take(), 102);
     EXPECT_EQ(list.Add(26, u"JPEG", u".jpg"), 102);
+    CString ext;
+    EXPECT_EQ(list.GetDefaultExtension(QFF_JPG, &ext).Take(), 102);
+    // Argument checks come before the lock.
+    EXPECT_EQ(list.GetDefaultExtension(QFF_NONE, &ext).Take(), 101);
+    EXPECT_EQ(list.GetQIDExtensionInfo(QFF_NONE, nullptr, nullptr, nullptr).Take(), 101);
     EXPECT_EQ(list.ReleaseExternals().Take(), 101);
     EXPECT_EQ(list.FindMSIFilterByPath(u""), nullptr);
     EXPECT_FALSE(list.FormatHasSaveOptions(QFF_JPG));
@@ -317,6 +322,9 @@ TEST(FormatList, FlushKeepsTheTextAndResetFreesTheBlock) {
 TEST(FormatList, IdentificationOperationsAreNotBuiltYet) {
     TestFormatList list;
     InitList(list);
+    TestFormatList::Snapshot before = list.Take();
+    EXPECT_EQ(list.AddWildcardFilterString(u"All files (*.*)|*.*|").Take(), 124);
+    EXPECT_TRUE(list.Take() == before);
     EXPECT_EQ(list.AddAllSupportedFilterString(u"All").Take(), 124);
     EXPECT_EQ(list.SetDescriptionForm(CFileFormatVirtualList::eExtensionsFirst).Take(), 124);
     WCHAR name[200] = u"photo";

@@ -78,6 +78,16 @@ TEST_F(TraceSwitch, FirstLineMakesTheCheckpointEventWithAllKeysUp) {
         EXPECT_EQ(OpenEventW(SYNCHRONIZE, FALSE, name), nullptr) << "no key is down";
 }
 
+TEST_F(TraceSwitch, LinesThatAreNeverWrittenStillSettleTheSwitch) {
+    for (const WCHAR* level : {static_cast<const WCHAR*>(nullptr), RTRACE_LEVEL_DEBUG}) {
+        RTRACE(u"F", nullptr, level, 0)(u"dropped");
+        HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, kEnableEvent);
+        ASSERT_NE(event, nullptr) << "the first trace line made the switch's event";
+        CloseHandle(event);
+    }
+    EXPECT_TRUE(nexa::DebugOutputLines().empty());
+}
+
 TEST_F(TraceSwitch, ExistingCheckpointEventIsLeftToItsOwner) {
     HANDLE mine = CreateEventW(nullptr, TRUE, FALSE, u"HOTKEY_LUM2023_CHECKPOINT");
     EXPECT_FALSE(IsTraceEnabled());

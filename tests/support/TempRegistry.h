@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include "windows.h"
 
 namespace testsupport {
@@ -14,7 +15,7 @@ inline std::filesystem::path FreshTestFolder() {
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name)
         if (c == '/') c = '_';
-    std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("nexa-" + name);
+    std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("nexa-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;

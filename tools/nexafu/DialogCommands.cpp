@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 #include "EncodeParms.h"
@@ -163,7 +165,8 @@ void WriteField(SEncodeParms& rec, const SField& f, int value) {
 }
 
 int OptionsUsage() {
-    std::fprintf(stderr, "usage: nexafu options FORMAT [--set FIELD=VALUE]... [--click CONTROL]... [--cancel]\n");
+    std::fprintf(stderr,
+                 "usage: nexafu options FORMAT [--set FIELD=VALUE]... [--click CONTROL]... [--cancel] [--answers FILE]\n");
     return 2;
 }
 
@@ -179,7 +182,8 @@ int RunOptions(const CHostModule& module, int argc, char** argv) {
     rec.size = SEncodeParms::kSize;
     rec.formatId = EQiroFileFormats(format->format);
     CScriptedDialogDriver user;
-    bool cancel = false;
+    CAnswerScriptDriver answers;
+    bool cancel = false, scripted = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--set") == 0 && i + 1 < argc) {
             std::string assignment = argv[++i];
@@ -194,6 +198,16 @@ int RunOptions(const CHostModule& module, int argc, char** argv) {
             user.Then([id](CDialogSession& s) { s.Click(id); });
         } else if (std::strcmp(argv[i], "--cancel") == 0) {
             cancel = true;
+        } else if (std::strcmp(argv[i], "--answers") == 0 && i + 1 < argc) {
+            std::ifstream file(argv[++i]);
+            std::stringstream text;
+            text << file.rdbuf();
+            std::string error;
+            if (!file || !answers.Parse(text.str(), &error)) {
+                std::printf("options: cannot use the answers in %s %s\n", argv[i], error.c_str());
+                return 1;
+            }
+            scripted = true;
         } else {
             return OptionsUsage();
         }
@@ -208,7 +222,7 @@ int RunOptions(const CHostModule& module, int argc, char** argv) {
     }
     QiroErrorCode result;
     {
-        CDialogDriverScope scope(&user);
+        CDialogDriverScope scope(scripted ? static_cast<IDialogDriver*>(&answers) : &user);
         result = saveOptions(facade.Get().GetWriteFormats(), rec.formatId, &rec, nullptr, true, false, false).Take();
     }
     std::printf("dialog: %s, result %d\n", format->dialog, result);

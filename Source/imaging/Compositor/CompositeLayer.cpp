@@ -62,6 +62,25 @@ void CopyIndexedRow(int bits, BYTE* canvasRow, BYTE* canvasMaskRow, const BYTE* 
     }
 }
 
+// Normal at full opacity without masks or active ranges makes the canvas the
+// layer; when both images lay the area out as one block of whole rows, that
+// is one copy (large enough for the streaming stores of the C library).
+bool CopiesWholeRows(CRowIterator& canvas, const CRowIterator& layer, EBlendMode mode, int opacity,
+                     bool hasCanvasMask, bool hasLayerMask, const SBlendRangeTables* tables, const Placement& p,
+                     int64_t count) {
+    if (mode != eBlendNormal || opacity != 255 || hasCanvasMask || hasLayerMask || (tables && tables->activeCount > 0))
+        return false;
+    STile c, l;
+    if (canvas.GetTile(c).Take() != QERR::Success || layer.GetTile(l).Take() != QERR::Success) return false;
+    const int64_t rowBytes = count * (int64_t(c.bitsPerPixel) / 8);
+    if (c.stride != l.stride || rowBytes != c.stride || count != int64_t(c.width) || p.x0 != 0 ||
+        p.x0 - p.layerDx != 0 || count != int64_t(l.width))
+        return false;
+    const int64_t rows = p.y1 - p.y0;
+    std::memcpy(c.firstRow + p.y0 * c.stride, l.firstRow + (p.y0 - p.layerDy) * l.stride, size_t(rows * c.stride));
+    return true;
+}
+
 }  // namespace
 
 CErrorAutoThrow CompositeLayer(CRowIterator& canvas, CRowIterator* canvasMask, CRowIterator& layer,
@@ -133,6 +152,8 @@ CErrorAutoThrow CompositeLayer(CRowIterator& canvas, CRowIterator* canvasMask, C
         if (count <= 0 || p.y1 <= p.y0) return QERR::Success;
 
         const BYTE keep = BYTE(keepCanvasMask != 0);
+        if (blendPath && CopiesWholeRows(canvas, *source, mode, opacity, hasCanvasMask, hasLayerMask, tables, p, count))
+            return QERR::Success;
         for (int64_t y = p.y0; y < p.y1; ++y) {
             const LONG cy = LONG(y), ly = LONG(y - p.layerDy), my = LONG(y - p.maskDy);
             BYTE* canvasRow = nullptr;

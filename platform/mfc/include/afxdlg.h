@@ -174,6 +174,8 @@ public:
 
     UINT GetTemplateId() const { return m_nIDTemplate; }
     bool IsEnded() const { return m_bEnded; }
+    // Tells one modal run from another (a dialog object may run again).
+    uint64_t GetModalSerial() const { return m_modalSerial; }
     CWnd* m_pParentWnd = nullptr;
     UINT m_nIDHelp = 0;
 
@@ -187,6 +189,7 @@ private:
     void DestroyAll();
     int m_nModalResult = -1;
     bool m_bEnded = false;
+    uint64_t m_modalSerial = 0;
     DECLARE_MESSAGE_MAP()
 };
 

@@ -102,6 +102,38 @@ private:
     size_t m_nextAnswer = 0;
 };
 
+// The user of a host run from a script (nexafu's answers). One action a line:
+//   click ID | type ID TEXT | replace ID TEXT | choose ID INDEX |
+//   choosetext ID TEXT | scroll ID POS | focus ID | enter | close
+// act on the open dialog, in order; "box ANSWER" (ok, cancel, yes, no, abort,
+// retry, ignore, default) answers the next message box. Once its actions are
+// spent a dialog gets the Enter key once; message boxes then take the
+// standing answer (IDYES/IDOK for --yes, IDNO/IDCANCEL for --no, else their
+// default button). Blank lines and lines starting with "#" are skipped.
+class CAnswerScriptDriver final : public IDialogDriver {
+public:
+    enum class Standing { Default, Yes, No };
+    explicit CAnswerScriptDriver(Standing standing = Standing::Default) : m_standing(standing) {}
+    // False, with the line number and reason in `error`, for a line it cannot read.
+    bool Parse(std::string_view script, std::string* error = nullptr);
+    bool Step(CDialogSession& session) override;
+    int AnswerMessageBox(const AfxMessageBoxRecord& box) override;
+
+private:
+    struct Action {
+        std::string verb;
+        UINT id = 0;
+        std::u16string text;
+        int number = 0;
+    };
+    std::vector<Action> m_actions;
+    size_t m_next = 0;
+    std::vector<int> m_boxAnswers;
+    size_t m_nextBox = 0;
+    Standing m_standing;
+    uint64_t m_enterPressedFor = 0;  // the modal run that had its Enter key
+};
+
 // Installs a driver for one scope and restores the previous one.
 class CDialogDriverScope final {
 public:

@@ -29,16 +29,8 @@ BOOL AfxLoadDialogTemplate(UINT id, DLGTEMPLATEDATA& out) {
     out.id = found->id;
     out.caption = found->caption;
     out.rect = found->rect;
-    for (const auto& c : found->controls) {
-        DLGITEMTEMPLATEDATA item;
-        item.id = UINT(c.id);
-        item.className = c.className;
-        item.style = c.style;
-        item.text = c.text;
-        item.rect = c.rect;
-        item.textLimit = c.limit;
-        out.items.push_back(std::move(item));
-    }
+    for (const auto& c : found->controls)
+        out.items.push_back(DLGITEMTEMPLATEDATA{UINT(c.id), c.className, c.style, c.text, c.rect, c.limit});
     return TRUE;
 }
 
@@ -140,6 +132,8 @@ void CDialog::DestroyAll() {
 INT_PTR CDialog::DoModal() {
     DLGTEMPLATEDATA tpl;
     if (m_hWnd || !AfxLoadDialogTemplate(m_nIDTemplate, tpl)) return -1;
+    static uint64_t serials = 0;
+    m_modalSerial = ++serials;
     m_bEnded = false;
     m_nModalResult = -1;
     Window* previousFocus = FocusWindow();

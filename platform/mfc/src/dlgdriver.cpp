@@ -23,9 +23,11 @@ int DefaultAnswer(UINT flags) {
     return buttons[type][def];
 }
 
-bool Offers(UINT flags, int answer) {
-    UINT type = flags & MB_TYPEMASK;
-    switch (type) {
+}  // namespace
+
+namespace nexa::ui {
+bool MessageBoxOffers(UINT flags, int answer) {
+    switch (flags & MB_TYPEMASK) {
     case MB_OKCANCEL: return answer == IDOK || answer == IDCANCEL;
     case MB_ABORTRETRYIGNORE: return answer == IDABORT || answer == IDRETRY || answer == IDIGNORE;
     case MB_YESNOCANCEL: return answer == IDYES || answer == IDNO || answer == IDCANCEL;
@@ -34,12 +36,10 @@ bool Offers(UINT flags, int answer) {
     default: return answer == IDOK;
     }
 }
-}  // namespace
 
-namespace nexa::ui {
 int AskMessageBox(AfxMessageBoxRecord& box) {
     int answer = g_driver ? g_driver->AnswerMessageBox(box) : 0;
-    if (answer != 0 && !Offers(box.flags, answer)) {
+    if (answer != 0 && !MessageBoxOffers(box.flags, answer)) {
         AfxReportDialogFailure(u"a message box was answered with a button it does not have: " + Num(answer));
         answer = 0;
     }
@@ -57,7 +57,10 @@ AfxDialogJournal& AfxGetDialogJournal() {
     return journal;
 }
 
-void AfxReportDialogFailure(std::u16string_view what) { AfxGetDialogJournal().failures.emplace_back(what); }
+void AfxReportDialogFailure(std::u16string_view what) {
+    AfxGetDialogJournal().failures.emplace_back(what);
+    OutputDebugStringW((u"dialog: " + std::u16string(what) + u"\n").c_str());
+}
 
 int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     AfxMessageBoxRecord box;

@@ -125,10 +125,6 @@ void SetText(Window* w, std::u16string_view text) {
 
 int ButtonType(const Window* w) { return w->kind == Kind::Button ? int(w->style & BS_TYPEMASK) : -1; }
 bool IsRadio(const Window* w) { int t = ButtonType(w); return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON; }
-bool IsCheckBox(const Window* w) {
-    int t = ButtonType(w);
-    return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE;
-}
 
 std::vector<Window*> RadioGroup(Window* member) {
     std::vector<Window*> group;

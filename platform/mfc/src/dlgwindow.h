@@ -6,6 +6,8 @@
 #include <vector>
 #include "afxdlg.h"
 
+struct AfxMessageBoxRecord;
+
 namespace nexa::ui {
 
 enum class Kind { Dialog, Button, Edit, Static, ComboBox, ListBox, ListView, Slider, ScrollBar, ToolTip, Other };
@@ -70,7 +72,6 @@ void Notify(Window* control, UINT code);
 void SetText(Window* w, std::u16string_view text);
 int ButtonType(const Window* w);
 bool IsRadio(const Window* w);
-bool IsCheckBox(const Window* w);
 // The radio buttons of the group that `first` belongs to, in template order.
 std::vector<Window*> RadioGroup(Window* first);
 // The click of a user or of BM_CLICK: auto buttons change state, then BN_CLICKED.
@@ -80,9 +81,8 @@ int FindItem(const Window* w, int startAfter, std::u16string_view text, bool exa
 HFONT DefaultDialogFont();
 // Records a message box, asks the driver (or the default button) and
 // returns the answer.
-}  // namespace nexa::ui
-struct AfxMessageBoxRecord;
-namespace nexa::ui {
 int AskMessageBox(AfxMessageBoxRecord& box);
+// Whether a message box of these flags has the button `answer`.
+bool MessageBoxOffers(UINT flags, int answer);
 
 }  // namespace nexa::ui

@@ -107,8 +107,8 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 
 namespace {
 
-// One conversion spec, as parsed from the format.
-struct Spec {
+// One conversion directive, as parsed from the format.
+struct Directive {
     std::string flags;
     int width = -1;  // -1 none
     int precision = -1;
@@ -117,7 +117,7 @@ struct Spec {
 };
 
 template <class Char>
-const Char* ParseSpec(const Char* p, Spec& s, va_list& args) {
+const Char* ParseDirective(const Char* p, Directive& s, va_list& args) {
     while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0') s.flags += char(*p++);
     if (*p == '*') { s.width = va_arg(args, int); ++p; if (s.width < 0) { s.flags += '-'; s.width = -s.width; } }
     else if (*p >= '0' && *p <= '9') { s.width = 0; while (*p >= '0' && *p <= '9') s.width = s.width * 10 + (*p++ - '0'); }
@@ -127,23 +127,23 @@ const Char* ParseSpec(const Char* p, Spec& s, va_list& args) {
         else { s.precision = 0; while (*p >= '0' && *p <= '9') s.precision = s.precision * 10 + (*p++ - '0'); }
     }
     for (;;) {
-        if (*p == 'h') { s.size = Spec::Short; ++p; if (*p == 'h') ++p; }
-        else if (*p == 'l') { ++p; if (*p == 'l') { s.size = Spec::Long64; ++p; } else s.size = Spec::Long32; }
-        else if (*p == 'L') { s.size = Spec::LongDouble; ++p; }
+        if (*p == 'h') { s.size = Directive::Short; ++p; if (*p == 'h') ++p; }
+        else if (*p == 'l') { ++p; if (*p == 'l') { s.size = Directive::Long64; ++p; } else s.size = Directive::Long32; }
+        else if (*p == 'L') { s.size = Directive::LongDouble; ++p; }
         else if (*p == 'I') {
-            if (p[1] == '6' && p[2] == '4') { s.size = Spec::Long64; p += 3; }
-            else if (p[1] == '3' && p[2] == '2') { s.size = Spec::None; p += 3; }
-            else { s.size = Spec::Long64; ++p; }
+            if (p[1] == '6' && p[2] == '4') { s.size = Directive::Long64; p += 3; }
+            else if (p[1] == '3' && p[2] == '2') { s.size = Directive::None; p += 3; }
+            else { s.size = Directive::Long64; ++p; }
         }
-        else if (*p == 'z' || *p == 'j' || *p == 't') { s.size = Spec::Long64; ++p; }
-        else if (*p == 'w') { s.size = Spec::Long32; ++p; }
+        else if (*p == 'z' || *p == 'j' || *p == 't') { s.size = Directive::Long64; ++p; }
+        else if (*p == 'w') { s.size = Directive::Long32; ++p; }
         else break;
     }
     s.conv = char(*p);
     return *p ? p + 1 : p;
 }
 
-std::string PadText(const std::u16string& text, const Spec& s, std::u16string& out) {
+std::string PadText(const std::u16string& text, const Directive& s, std::u16string& out) {
     std::u16string t = text;
     if (s.precision >= 0 && t.size() > size_t(s.precision)) t.resize(s.precision);
     size_t pad = (s.width > 0 && size_t(s.width) > t.size()) ? s.width - t.size() : 0;
@@ -155,26 +155,26 @@ std::string PadText(const std::u16string& text, const Spec& s, std::u16string& o
 }
 
 // Formats one numeric conversion through the C library with fixed widths.
-std::string FormatNumber(const Spec& s, va_list& args) {
-    std::string spec = "%" + s.flags;
-    if (s.width >= 0) spec += std::to_string(s.width);
-    if (s.precision >= 0) spec += "." + std::to_string(s.precision);
+std::string FormatNumber(const Directive& s, va_list& args) {
+    std::string pattern = "%" + s.flags;
+    if (s.width >= 0) pattern += std::to_string(s.width);
+    if (s.precision >= 0) pattern += "." + std::to_string(s.precision);
     char buf[512];
     switch (s.conv) {
         case 'd': case 'i': {
             long long v;
-            if (s.size == Spec::Long64) v = va_arg(args, long long);
-            else if (s.size == Spec::Short) v = short(va_arg(args, int));
+            if (s.size == Directive::Long64) v = va_arg(args, long long);
+            else if (s.size == Directive::Short) v = short(va_arg(args, int));
             else v = va_arg(args, int);
-            std::snprintf(buf, sizeof buf, (spec + "lld").c_str(), v);
+            std::snprintf(buf, sizeof buf, (pattern + "lld").c_str(), v);
             break;
         }
         case 'u': case 'x': case 'X': case 'o': {
             unsigned long long v;
-            if (s.size == Spec::Long64) v = va_arg(args, unsigned long long);
-            else if (s.size == Spec::Short) v = (unsigned short)(va_arg(args, unsigned int));
+            if (s.size == Directive::Long64) v = va_arg(args, unsigned long long);
+            else if (s.size == Directive::Short) v = (unsigned short)(va_arg(args, unsigned int));
             else v = va_arg(args, unsigned int);
-            std::snprintf(buf, sizeof buf, (spec + "ll" + s.conv).c_str(), v);
+            std::snprintf(buf, sizeof buf, (pattern + "ll" + s.conv).c_str(), v);
             break;
         }
         case 'p': {
@@ -184,12 +184,12 @@ std::string FormatNumber(const Spec& s, va_list& args) {
             break;
         }
         case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': {
-            if (s.size == Spec::LongDouble) {
+            if (s.size == Directive::LongDouble) {
                 long double v = va_arg(args, long double);
-                std::snprintf(buf, sizeof buf, (spec + "L" + s.conv).c_str(), v);
+                std::snprintf(buf, sizeof buf, (pattern + "L" + s.conv).c_str(), v);
             } else {
                 double v = va_arg(args, double);
-                std::snprintf(buf, sizeof buf, (spec + s.conv).c_str(), v);
+                std::snprintf(buf, sizeof buf, (pattern + s.conv).c_str(), v);
             }
             break;
         }
@@ -217,13 +217,13 @@ std::u16string FormatAny(const Char* format, va_list args, bool wideFormat) {
         }
         ++p;
         if (*p == '%') { out += u'%'; ++p; continue; }
-        Spec s;
-        p = ParseSpec(p, s, ap);
+        Directive s;
+        p = ParseDirective(p, s, ap);
         switch (s.conv) {
             case 's': case 'S': {
                 // Wide unless the size says narrow: in a wide format %s is
                 // wide and %S narrow; in a narrow format the other way round.
-                bool wide = s.size == Spec::Long32 ? true : s.size == Spec::Short ? false : ((s.conv == 's') == wideFormat);
+                bool wide = s.size == Directive::Long32 ? true : s.size == Directive::Short ? false : ((s.conv == 's') == wideFormat);
                 std::u16string text;
                 if (wide) {
                     const WCHAR* w = va_arg(ap, const WCHAR*);
@@ -237,9 +237,9 @@ std::u16string FormatAny(const Char* format, va_list args, bool wideFormat) {
             }
             case 'c': case 'C': {
                 int v = va_arg(ap, int);
-                bool wide = s.size == Spec::Long32 ? true : s.size == Spec::Short ? false : ((s.conv == 'c') == wideFormat);
+                bool wide = s.size == Directive::Long32 ? true : s.size == Directive::Short ? false : ((s.conv == 'c') == wideFormat);
                 std::u16string text(1, wide ? char16_t(v) : char16_t((unsigned char)v));
-                Spec noPrecision = s;
+                Directive noPrecision = s;
                 noPrecision.precision = -1;
                 PadText(text, noPrecision, out);
                 break;

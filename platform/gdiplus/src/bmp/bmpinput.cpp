@@ -94,7 +94,7 @@ public:
         spec.width = UINT(h_.width);
         spec.height = UINT(h_.height);
         spec.format = FormatFor(h_);
-        spec.flags = ImageFlagsColorSpaceRGB | (IsAlphaPixelFormat(spec.format) ? ImageFlagsHasAlpha : 0);
+        spec.flags = ImageFlagsColorSpaceRGB | (IsAlphaPixelFormat(spec.format) ? UINT(ImageFlagsHasAlpha) : 0u);
         if (h_.xPelsPerMeter > 0 && h_.yPelsPerMeter > 0) {
             spec.dpiX = REAL(h_.xPelsPerMeter * 0.0254);
             spec.dpiY = REAL(h_.yPelsPerMeter * 0.0254);

@@ -253,7 +253,7 @@ GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelForma
     b->spec.width = UINT(width);
     b->spec.height = UINT(height);
     b->spec.format = format;
-    b->spec.flags = ImageFlagsColorSpaceRGB | (IsAlphaPixelFormat(format) ? ImageFlagsHasAlpha : 0);
+    b->spec.flags = ImageFlagsColorSpaceRGB | (IsAlphaPixelFormat(format) ? UINT(ImageFlagsHasAlpha) : 0u);
     if (IsIndexedPixelFormat(format)) b->spec.palette = gdip::GreyPalette(1u << GetPixelFormatSize(format));
     b->decoded = true;
     *bitmap = b.release();

@@ -86,7 +86,7 @@ private:
                 const ARGB alpha = i == transparent ? 0 : 0xFF000000u;
                 spec.palette.entries.push_back(alpha | (ARGB(c.Red) << 16) | (ARGB(c.Green) << 8) | c.Blue);
             }
-            spec.palette.flags = transparent >= 0 && transparent < map->ColorCount ? PaletteFlagsHasAlpha : 0;
+            spec.palette.flags = transparent >= 0 && transparent < map->ColorCount ? UINT(PaletteFlagsHasAlpha) : 0u;
             if (spec.palette.flags) spec.flags |= ImageFlagsHasAlpha;
             if (!out) return true;
             return ReadIndices(g, transparent >= 0 ? transparent : g->SBackGroundColor, *out);

@@ -158,7 +158,7 @@ public:
             layout_ = Layout::Bgr24;
             spec.format = PixelFormat24bppRGB;
         }
-        spec.flags = (grey ? ImageFlagsColorSpaceGRAY : ImageFlagsColorSpaceRGB) | (alpha ? ImageFlagsHasAlpha : 0) |
+        spec.flags = (grey ? ImageFlagsColorSpaceGRAY : ImageFlagsColorSpaceRGB) | (alpha ? UINT(ImageFlagsHasAlpha) : 0u) |
                      ImageFlagsHasRealPixelSize;
         if (h_.hasPhys && h_.physUnit == PNG_RESOLUTION_METER && h_.physX && h_.physY) {
             spec.dpiX = REAL(h_.physX * 0.0254);

@@ -50,7 +50,7 @@ public:
         const bool strips = !TIFFIsTiled(t.get()) && planar == PLANARCONFIG_CONTIG;
         const bool greyish = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
         const bool alpha = extraCount > 0 || (greyish && spp > 1) || (photometric == PHOTOMETRIC_RGB && spp > 3);
-        spec.flags = ImageFlagsHasRealPixelSize | (alpha ? ImageFlagsHasAlpha : 0) |
+        spec.flags = ImageFlagsHasRealPixelSize | (alpha ? UINT(ImageFlagsHasAlpha) : 0u) |
                      (greyish ? ImageFlagsColorSpaceGRAY : ImageFlagsColorSpaceRGB);
         bps_ = bps;
         if ((greyish || photometric == PHOTOMETRIC_PALETTE) && spp == 1 && (bps == 1 || bps == 2 || bps == 4 || bps == 8)) {
