@@ -176,3 +176,30 @@ TEST(ErrorMode, SetAnswersThePreviousMode) {
     EXPECT_EQ(SetErrorMode(first), UINT(SEM_FAILCRITICALERRORS));
     EXPECT_EQ(GetErrorMode(), first);
 }
+
+TEST(MemoryFile, ClosedAfterWritingItsBlockHoldsExactlyTheContent) {
+    struct Case {
+        std::string first;   // written in a first open for writing
+        std::string second;  // then written in a second one
+    } cases[] = {{"abcde", ""}, {"abcde", "xy"}, {std::string(5000, 'q'), "z"}, {"", ""}};
+    for (const Case& c : cases) {
+        CQFileMemory file;
+        for (const std::string* text : {&c.first, &c.second}) {
+            ASSERT_EQ(file.Open(vcQFile::modeWrite).Take(), 0);
+            if (!text->empty()) {
+                ASSERT_EQ(file.Write(text->data(), DWORD(text->size()), nullptr).Take(), 0);
+            }
+            ASSERT_EQ(file.Close().Take(), 0);
+        }
+        const std::string& content = c.second;
+        IBinAccessor* block = file.GetBlock();
+        EXPECT_EQ(_QMM_GlobalSize(block), content.size()) << c.first.size() << "/" << c.second.size();
+        ULONGLONG size = 1;
+        EXPECT_EQ(file.GetSize(size).Take(), 0);
+        EXPECT_EQ(size, content.size());
+        if (!block) continue;
+        const auto* bytes = static_cast<const char*>(QMM_LOCK(block));
+        EXPECT_EQ(std::string(bytes, content.size()), content);
+        QMM_UNLOCK(block);
+    }
+}
