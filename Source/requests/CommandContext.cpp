@@ -1,6 +1,7 @@
 #include "CommandContext.h"
 #include "CommandExecutionContext.h"
 #include "ExecutionServices.h"
+#include "DroppedResult.h"
 #include "atlbase.h"
 
 namespace hostcontext {
@@ -8,12 +9,14 @@ namespace hostcontext {
 void TouchPermissionTable(ICommandExecutionContext* context) {
     if (!context) return;
     CComPtr<IUnknown> services;
-    context->GetServices(services.Slot()).Take();
+    TraceDropped(u"CFileUtility::GetPostScriptResourcesLocation", u"GetServices",
+                 context->GetServices(services.Slot()));
     if (!services) return;
     CComQIPtr<IExecutionServices> permissions(services.p);
     if (!permissions) return;
     CComPtr<IUnknown> table;
-    permissions->GetPermissionTable(table.Slot()).Take();
+    TraceDropped(u"CFileUtility::GetPostScriptResourcesLocation", u"GetPermissionTable",
+                 permissions->GetPermissionTable(table.Slot()));
 }
 
 }  // namespace hostcontext

@@ -94,7 +94,7 @@ CErrorAutoThrow CFileUtility::GetFormatDesc(SFormatDesc* desc, SEncodeParms* par
         if (!desc || !parms) return QERR::InvalidArgument;
         if (LoadQFFFormatDesc(desc, parms) == QERR::Success) return QERR::Success;
         // A list's line may be longer than the record's text field: it is cut to fit.
-        WCHAR line[1024] = {};
+        WCHAR line[kDescriptionLineCapacity] = {};
         const EQiroFileFormats format = EQiroFileFormats(parms->formatId);
         CErrorAutoThrow listed = m_readFormats.QIDToIdString(format, line, false, nullptr);
         if (listed.IsError()) {
@@ -124,7 +124,7 @@ CErrorAutoThrow CFileUtility::GetFormatDesc(EQiroFileFormats format, WCHAR* text
             CopyDescription(text, desc.text);
             return QERR::Success;
         }
-        WCHAR line[1024] = {};
+        WCHAR line[kDescriptionLineCapacity] = {};
         if (m_readFormats.QIDToIdString(format, line, false, nullptr).Take() == QERR::Success ||
             m_writeFormats.QIDToIdString(format, line, false, nullptr).Take() == QERR::Success) {
             CopyDescription(text, line);

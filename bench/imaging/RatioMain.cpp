@@ -1,7 +1,9 @@
 // Runs the benchmarks and then prints, for every pair named "<case>/ours"
-// and "<case>/<reference>", the ratio of our time to the reference's.
+// and "<case>/<reference>", the ratio of our time to the reference's, each
+// time the fastest of its repetitions (the least disturbed by other load).
 // Every library is held to one thread, as our code runs on one.
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -13,8 +15,10 @@ class RatioReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                auto [it, fresh] = m_times.emplace(run.run_name.function_name, run.GetAdjustedRealTime());
+                if (!fresh) it->second = std::min(it->second, run.GetAdjustedRealTime());
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {

@@ -252,6 +252,12 @@ TEST(MaskServices, NonOpaqueBounds) {
     CRowIteratorBands colour = Filled(2, 2, eQPF_24BitRGB, 0);
     EXPECT_EQ(GetMaskNonOpaqueBounds(colour, &r).Take(), QERR::InvalidArgument);
     EXPECT_EQ(GetMaskNonOpaqueBounds(five, nullptr).Take(), QERR::InvalidArgument);
+    BOOL nonOpaque = FALSE;
+    ASSERT_EQ(GetMaskNonOpaqueBounds(five, &r, &nonOpaque).Take(), 0);
+    EXPECT_TRUE(nonOpaque);
+    ASSERT_EQ(GetMaskNonOpaqueBounds(opaque, &r, &nonOpaque).Take(), 0);
+    EXPECT_FALSE(nonOpaque);
+    EXPECT_EQ(GetMaskNonOpaqueBounds(opaque, &r, nullptr).Take(), QERR::InvalidArgument);
 }
 
 TEST(MaskServices, MatteOntoWhite) {

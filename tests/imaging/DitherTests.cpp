@@ -203,3 +203,15 @@ TEST(DitherDIBToPalette, RefusesAndDestroysTheDestination) {
               QERR::Cancelled);
     EXPECT_FALSE(dst.IsAttached());
 }
+
+TEST(DitherDIBToPalette, ReadsThirtyTwoBitColourWithoutItsFourthByte) {
+    for (EQPixelFormat f : {eQPF_32BitRGBA, eQPF_32BitOther}) {
+        CRowIteratorBands src;
+        const CColorRef red(255, 0, 0, 0);
+        ASSERT_EQ(src.Create(3, 2, f, &red).Take(), 0);
+        CRowIteratorBands dst;
+        ASSERT_EQ(Dither(src, dst, 8, eDitherNearest).Take(), 0) << int(f);
+        EXPECT_EQ(IndexAt(dst, 2, 1), 5);  // cube entry (255, 0, 0)
+        EXPECT_EQ(src.GetBPP(), 32);
+    }
+}

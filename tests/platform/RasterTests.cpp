@@ -374,3 +374,35 @@ TEST(Raster, DibBlocksRoundTripThroughMovableMemory) {
     EXPECT_EQ(back.CreateFromDIB(nullptr).Take(), QERR::InvalidArgument);
     QMM_SetRelocationMode(was);
 }
+
+TEST(Raster, SixteenBitDibsAreWidenedByTheirMasks) {
+    struct Case { DWORD compression; DWORD masks[3]; WORD pixel; std::vector<BYTE> bgr; };
+    const Case cases[] = {
+        {BI_RGB, {0, 0, 0}, 0x7C00, {0, 0, 255}},                      // 5-5-5 red
+        {BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 0x07E0, {0, 255, 0}},  // 5-6-5 green
+        {BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 0x0010, {132, 0, 0}},  // 5-6-5 half blue
+    };
+    for (const Case& c : cases) {
+        std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + (c.compression == BI_BITFIELDS ? 12 : 0) + 4, 0);
+        BITMAPINFOHEADER h{};
+        h.biSize = sizeof(h);
+        h.biWidth = 1;
+        h.biHeight = 1;
+        h.biPlanes = 1;
+        h.biBitCount = 16;
+        h.biCompression = c.compression;
+        std::memcpy(dib.data(), &h, sizeof(h));
+        size_t at = sizeof(h);
+        if (c.compression == BI_BITFIELDS) {
+            std::memcpy(dib.data() + at, c.masks, 12);
+            at += 12;
+        }
+        std::memcpy(dib.data() + at, &c.pixel, 2);
+        CRowIteratorBands img;
+        ASSERT_EQ(img.CreateFromPackedDIB(dib.data(), dib.size()).Take(), 0);
+        EXPECT_EQ(img.GetPixelFormat(), eQPF_24BitRGB);
+        const BYTE* row = nullptr;
+        img.GetRow(row, 0).Take();
+        EXPECT_EQ(std::vector<BYTE>(row, row + 3), c.bgr) << std::hex << c.pixel;
+    }
+}

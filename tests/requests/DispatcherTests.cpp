@@ -43,6 +43,7 @@ protected:
         list.Add(26, FFMT_TYPE_STANDARD, u".jpg");
         list.Add(57, FFMT_TYPE_STANDARD, u".wpg");
         list.Add(505, FFMT_TYPE_STANDARD, u".pct");
+        list.Add(107, FFMT_TYPE_STANDARD, u".f107");
         list.Add(520, FFMT_TYPE_MSI_FILTER, u".cdr");
         list.Add(1400, FFMT_TYPE_EXTERNAL, u".plg");
         m_folder = fs::temp_directory_path() / ("nexa-dispatch-" + std::to_string(getpid()));
@@ -217,6 +218,10 @@ TEST_F(DispatcherTest, DecodeRoadsByFormatAndCodecAnswer) {
         {"other failure with pixels goes to the extension's filter", 26, "a.cdr", true, {{26, 309}}, 124, 1, {520},
          u"CFileFormat::DecodeMSImportFormat"},
         {"failure without a filter for the extension", 26, "a.jpg", true, {{26, 309}}, 309, 1, {}, nullptr},
+        {"a format the codec never sees goes to the extension's filter", 107, "a.cdr", true, {}, 124, 0, {520},
+         u"CFileFormat::DecodeMSImportFormat"},
+        {"a format the codec never sees, no filter for the extension", 107, "a.f107", false, {}, 103, 0, {},
+         nullptr},
         {"cancel is never retried", 26, "a.cdr", false, {{26, 100}}, 100, 1, {}, nullptr},
         {"office filter format", 520, "a.cdr", true, {}, 124, 0, {}, u"CFileFormat::DecodeMSImportFormat"},
         {"plug-in format", 1400, "a.plg", false, {}, 124, 0, {}, u"CFileFormat::GetInfoExternalFormat"},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include "DispatchDoubles.h"
@@ -13,6 +14,7 @@
 #include "TestCodecLog.h"
 #include "XMPMetadataLib.h"
 #include "nexa_platform.h"
+#include "winbase.h"
 #include "imaging/GdiplusCodec.h"
 #include "requests/QiroFileUtilApp.h"
 
@@ -124,7 +126,19 @@ TEST_F(FacadeTest, WithoutAnImageFormatsModuleTheBuiltInCodecServes) {
     EXPECT_EQ(CXMPMetadataLib::StartCount(), metadataStarts);
 }
 
+namespace {
+// Whether a trace line holds the text.
+bool Traced(const char16_t* text) {
+    for (const std::u16string& line : nexa::DebugOutputLines())
+        if (line.find(text) != std::u16string::npos) return true;
+    return false;
+}
+}  // namespace
+
 TEST_F(FacadeTest, ModuleCodecIsUsedStartedOnceAndLetGoOnce) {
+    // Tracing on for the process, to see the start-up and shut-down lines.
+    HANDLE traceSwitch = CreateEventW(nullptr, TRUE, TRUE, u"LUM_OUTPUT_DEBUG_ENABLE");
+    nexa::ClearDebugOutput();
     Place("Good", m_module, "NexaImageFormats");
     ASSERT_EQ(CFileUtility::CreateSingleton(false).Take(), 0);
     CFileUtility& facade = CFileUtility::Instance();
@@ -133,6 +147,7 @@ TEST_F(FacadeTest, ModuleCodecIsUsedStartedOnceAndLetGoOnce) {
     EXPECT_TRUE(IsTestModuleCodec(facade.GetImageCodec()));
     EXPECT_EQ(g_requestsTestCodecLog.exports, 1);
     EXPECT_EQ(g_requestsTestCodecLog.initialized, 1);
+    EXPECT_TRUE(Traced(u"CFileUtility::CreateImageCodec\n"));
 
     g_requestsTestCodecLog.shutdownResult = QERR::SaveFailed;  // a failing shut-down lets go all the same
     EXPECT_EQ(facade.TerminateFormats().Take(), 0);
@@ -141,10 +156,15 @@ TEST_F(FacadeTest, ModuleCodecIsUsedStartedOnceAndLetGoOnce) {
     EXPECT_EQ(g_requestsTestCodecLog.unloaded, 1);
     EXPECT_EQ(facade.GetImageCodec(), nullptr);
     EXPECT_EQ(facade.GetReadFormats()->GetImageCodec(), nullptr);
+    EXPECT_TRUE(Traced(u"CFileUtility::m_spImageCodec->Shutdown\n"));
+    EXPECT_TRUE(Traced(u"CFileUtility::TerminateFormat\n"));
 
+    nexa::ClearDebugOutput();
     EXPECT_EQ(facade.TerminateFormats().Take(), 0);
     EXPECT_EQ(g_requestsTestCodecLog.shutdowns, 1);
     EXPECT_EQ(g_requestsTestCodecLog.unloaded, 1);
+    EXPECT_FALSE(Traced(u"CFileUtility::TerminateFormat"));
+    CloseHandle(traceSwitch);
 }
 
 TEST_F(FacadeTest, SecondModuleNameIsTriedWhenTheFirstIsMissing) {
@@ -152,6 +172,22 @@ TEST_F(FacadeTest, SecondModuleNameIsTriedWhenTheFirstIsMissing) {
     ASSERT_EQ(CFileUtility::CreateSingleton(false).Take(), 0);
     ASSERT_EQ(CFileUtility::Instance().Initialize(&hook, nullptr, nullptr, nullptr, nullptr).Take(), 0);
     EXPECT_TRUE(IsTestModuleCodec(CFileUtility::Instance().GetImageCodec()));
+}
+
+TEST_F(FacadeTest, AModuleThatDoesNotLoadGivesWayToTheNextName) {
+    std::ofstream(m_module / "NexaImageFormats.so") << "not a module";
+    for (bool second : {false, true}) {
+        SCOPED_TRACE(second ? "second name present" : "neither loads");
+        if (second) Place("Good", m_module, "NexaImageFormatsLUM");
+        // With the user interface off this module's folder is searched.
+        ASSERT_EQ(CFileUtility::CreateSingleton(false).Take(), 0);
+        CFileUtility& instance = CFileUtility::Instance();
+        EXPECT_EQ(instance.Initialize(&hook, nullptr, nullptr, nullptr, nullptr).Take(), 0);
+        EXPECT_EQ(instance.GetImageFormatsModule() != nullptr, second);
+        EXPECT_EQ(IsTestModuleCodec(instance.GetImageCodec()), second);
+        EXPECT_EQ(IsBuiltIn(instance.GetImageCodec()), !second);
+        CFileUtility::DeleteSingleton();
+    }
 }
 
 TEST_F(FacadeTest, FailingExportStillInitializesEverythingWithTheBuiltInCodec) {

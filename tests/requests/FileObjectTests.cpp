@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include "NexaMemory.h"
 #include "QFile.h"
@@ -120,6 +121,8 @@ TEST(MemoryFile, GrowsAcrossOpensAndPresentsAnAttachedBlock) {
         ASSERT_EQ(file.Open(vcQFile::modeRead).Take(), 0);
         EXPECT_EQ(ReadAll(file), "xyz");
         EXPECT_EQ(file.Seek(-1, vcQFile::begin, nullptr).Take(), QERR::InvalidArgument);
+        EXPECT_EQ(file.Seek(std::numeric_limits<LONGLONG>::max(), vcQFile::end, nullptr).Take(),
+                  QERR::InvalidArgument);
         file.Close().Take();
         EXPECT_EQ(file.SetMemoryMode(CQFileMemory::memoryBlock, nullptr).Take(), QERR::InvalidArgument);
         EXPECT_EQ(file.Truncate().Take(), 0);
@@ -175,4 +178,31 @@ TEST(ErrorMode, SetAnswersThePreviousMode) {
     const UINT first = SetErrorMode(SEM_FAILCRITICALERRORS);
     EXPECT_EQ(SetErrorMode(first), UINT(SEM_FAILCRITICALERRORS));
     EXPECT_EQ(GetErrorMode(), first);
+}
+
+TEST(MemoryFile, ClosedAfterWritingItsBlockHoldsExactlyTheContent) {
+    struct Case {
+        std::string first;   // written in a first open for writing
+        std::string second;  // then written in a second one
+    } cases[] = {{"abcde", ""}, {"abcde", "xy"}, {std::string(5000, 'q'), "z"}, {"", ""}};
+    for (const Case& c : cases) {
+        CQFileMemory file;
+        for (const std::string* text : {&c.first, &c.second}) {
+            ASSERT_EQ(file.Open(vcQFile::modeWrite).Take(), 0);
+            if (!text->empty()) {
+                ASSERT_EQ(file.Write(text->data(), DWORD(text->size()), nullptr).Take(), 0);
+            }
+            ASSERT_EQ(file.Close().Take(), 0);
+        }
+        const std::string& content = c.second;
+        IBinAccessor* block = file.GetBlock();
+        EXPECT_EQ(_QMM_GlobalSize(block), content.size()) << c.first.size() << "/" << c.second.size();
+        ULONGLONG size = 1;
+        EXPECT_EQ(file.GetSize(size).Take(), 0);
+        EXPECT_EQ(size, content.size());
+        if (!block) continue;
+        const auto* bytes = static_cast<const char*>(QMM_LOCK(block));
+        EXPECT_EQ(std::string(bytes, content.size()), content);
+        QMM_UNLOCK(block);
+    }
 }

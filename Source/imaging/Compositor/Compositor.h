@@ -21,6 +21,9 @@ CErrorAutoThrow CompositeLayer(CRowIterator& canvas, CRowIterator* canvasMask, C
 // The bounding rectangle (right and bottom exclusive) of the bytes other
 // than 255 of an 8-bit image; (0, 0, 0, 0) when every byte is 255.
 CErrorAutoThrow GetMaskNonOpaqueBounds(const CRowIterator& mask, RECT* bounds);
+// The same, also telling through nonOpaque whether any byte is below 255;
+// both out arguments are required (101 otherwise).
+CErrorAutoThrow GetMaskNonOpaqueBounds(const CRowIterator& mask, RECT* bounds, BOOL* nonOpaque);
 
 // Flattens an 8-bit grey, 24-bit, 16-bit grey or 48-bit image onto white
 // where its alpha (one sample of the image's sample width per pixel) is

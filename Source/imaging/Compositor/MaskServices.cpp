@@ -28,7 +28,8 @@ bool FindNonOpaque(const BYTE* row, LONG width, LONG& first, LONG& last) {
 }
 }  // namespace
 
-CErrorAutoThrow GetMaskNonOpaqueBounds(const CRowIterator& mask, RECT* bounds) {
+namespace {
+CErrorAutoThrow FindBounds(const CRowIterator& mask, RECT* bounds) {
     if (!mask.IsAttached() || mask.GetBPP() != 8 || !bounds) return QERR::InvalidArgument;
     RECT r{0, 0, 0, 0};
     bool any = false;
@@ -49,7 +50,7 @@ CErrorAutoThrow GetMaskNonOpaqueBounds(const CRowIterator& mask, RECT* bounds) {
     return QERR::Success;
 }
 
-CErrorAutoThrow MatteOntoWhite(CRowIterator& image, const CRowIterator& alpha) {
+CErrorAutoThrow Matte(CRowIterator& image, const CRowIterator& alpha) {
     if (!image.IsAttached() || !alpha.IsAttached()) return QERR::InvalidArgument;
     if (alpha.GetWidth() != image.GetWidth() || alpha.GetHeight() != image.GetHeight()) return QERR::InvalidArgument;
     int channels, sampleBits;
@@ -94,4 +95,29 @@ CErrorAutoThrow MatteOntoWhite(CRowIterator& image, const CRowIterator& alpha) {
         image.ReleaseRow(y);
     }
     return QERR::Success;
+}
+}  // namespace
+
+CErrorAutoThrow GetMaskNonOpaqueBounds(const CRowIterator& mask, RECT* bounds) {
+    try {
+        return FindBounds(mask, bounds);
+    } catch (const CQException& e) {
+        return e.GetErrorCode();
+    }
+}
+
+CErrorAutoThrow GetMaskNonOpaqueBounds(const CRowIterator& mask, RECT* bounds, BOOL* nonOpaque) {
+    if (!nonOpaque || !bounds) return QERR::InvalidArgument;
+    CErrorAutoThrow rc = GetMaskNonOpaqueBounds(mask, bounds);
+    if (rc.IsError()) return rc;
+    *nonOpaque = bounds->right > bounds->left ? TRUE : FALSE;
+    return QERR::Success;
+}
+
+CErrorAutoThrow MatteOntoWhite(CRowIterator& image, const CRowIterator& alpha) {
+    try {
+        return Matte(image, alpha);
+    } catch (const CQException& e) {
+        return e.GetErrorCode();
+    }
 }

@@ -65,7 +65,8 @@ private:
 struct IBinAccessor;
 
 // A file in a movable memory block. The block is mapped while the file is
-// open and let go at Close, so it may move between opens; writing grows it.
+// open and let go at Close, so it may move between opens; writing grows it,
+// and closing a written file leaves a block of exactly the content's size.
 class CQFileMemory final : public vcQFile {
 public:
     enum EMemoryMode : UINT { memoryNone = 0, memoryBlock = 1 };
@@ -95,6 +96,7 @@ public:
 
 private:
     CErrorAutoThrow Reserve(ULONGLONG bytes);
+    CErrorAutoThrow FitBlock();
     void Unmap();
 
     IBinAccessor* m_block = nullptr;  // one reference held

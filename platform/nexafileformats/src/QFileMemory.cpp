@@ -54,9 +54,34 @@ CErrorAutoThrow CQFileMemory::Open(UINT mode) {
 }
 
 CErrorAutoThrow CQFileMemory::Close() {
+    const bool written = m_mode == modeWrite || m_mode == modeReadWrite;
+    CErrorAutoThrow fitted = written ? FitBlock() : CErrorAutoThrow();
     Unmap();
     m_mode = 0;
     m_position = 0;
+    return fitted;
+}
+
+// The block that a closed file hands out holds the content and nothing more:
+// writing grows it ahead, and a file opened for writing may have shrunk.
+CErrorAutoThrow CQFileMemory::FitBlock() {
+    const ULONGLONG capacity = m_block ? _QMM_GlobalSize(m_block) : 0;
+    if (capacity == m_size) return QERR::Success;
+    if (m_size == 0) {
+        Unmap();
+        m_block->Release();
+        m_block = nullptr;
+        return QERR::Success;
+    }
+    QMMBlock fitted = _QMM_GlobalAlloc(QMM_GHND, SIZE_T(m_size), __FILE__, __LINE__);
+    BYTE* target = fitted ? static_cast<BYTE*>(_QMM_GlobalLock(fitted, __FILE__, __LINE__)) : nullptr;
+    // Without memory for the copy the larger block stays; the content is intact.
+    if (!target) return QERR::OutOfMemory;
+    std::memcpy(target, m_mapped, size_t(m_size));
+    _QMM_GlobalUnlock(fitted, __FILE__, __LINE__);
+    Unmap();
+    m_block->Release();
+    m_block = fitted.Detach();
     return QERR::Success;
 }
 
@@ -114,8 +139,10 @@ CErrorAutoThrow CQFileMemory::Write(const void* buffer, DWORD count, DWORD* done
 CErrorAutoThrow CQFileMemory::Seek(LONGLONG offset, UINT origin, ULONGLONG* position) {
     if (!IsOpen()) return QERR::InvalidArgument;
     const LONGLONG base = origin == begin ? 0 : origin == current ? LONGLONG(m_position) : origin == end ? LONGLONG(m_size) : -1;
-    if (base < 0 || base + offset < 0) return QERR::InvalidArgument;
-    m_position = ULONGLONG(base + offset);
+    LONGLONG target = 0;
+    // An offset that would run past the largest position is refused, as one before the start.
+    if (base < 0 || __builtin_add_overflow(base, offset, &target) || target < 0) return QERR::InvalidArgument;
+    m_position = ULONGLONG(target);
     if (position) *position = m_position;
     return QERR::Success;
 }

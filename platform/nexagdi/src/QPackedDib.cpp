@@ -110,13 +110,15 @@ CErrorAutoThrow CRowIterator::CreateFromPackedDIB(const BYTE* dib, size_t size) 
     size_t offset = h.biSize;
     DWORD rMask = 0x7C00, gMask = 0x03E0, bMask = 0x001F;
     if (h.biCompression == BI_BITFIELDS && (h.biBitCount == 16 || h.biBitCount == 32)) {
-        if (h.biSize == sizeof(h)) {
-            if (size < offset + 12) return QERR::InvalidArgument;
-            std::memcpy(&rMask, dib + offset, 4);
-            std::memcpy(&gMask, dib + offset + 4, 4);
-            std::memcpy(&bMask, dib + offset + 8, 4);
-            offset += 12;
-        }
+        // The masks follow a 40-byte header, or sit inside a longer one.
+        const size_t at = h.biSize == sizeof(h) ? offset : sizeof(h);
+        if (size < at + 12) return QERR::InvalidArgument;
+        std::memcpy(&rMask, dib + at, 4);
+        std::memcpy(&gMask, dib + at + 4, 4);
+        std::memcpy(&bMask, dib + at + 8, 4);
+        if (h.biSize == sizeof(h)) offset += 12;
+        if (h.biBitCount == 32 && (rMask != 0xFF0000 || gMask != 0xFF00 || bMask != 0xFF))
+            return QERR::InvalidArgument;  // only the usual 8-bit layout of 32-bit pixels is read
     } else if (h.biCompression != BI_RGB) {
         return QERR::InvalidArgument;
     }

@@ -16,7 +16,7 @@ constexpr FormatRow kFormats[kQPixelFormatCount] = {
     {16, 8, 8, 2, 0, true, false, true, false},       // 6
     {24, 24, 8, 3, 0, false, false, false, true},     // 7
     {32, 24, 8, 4, 0, true, false, false, true},      // 8
-    {32, 32, 8, 4, 0, false, false, false, true},     // 9
+    {32, 24, 8, 4, 0, false, false, false, true},     // 9: the fourth byte is unused
     {16, 16, 16, 1, 0, false, false, true, false},    // 10
     {32, 16, 16, 2, 0, true, false, true, false},     // 11
     {48, 48, 16, 3, 0, false, false, false, true},    // 12

@@ -278,7 +278,8 @@ CErrorAutoThrow CRowIterator::SetChannelAccess(int channel, int mode) {
     int select;
     CQPixelFormat own(m_pStore->format);
     if (channel == kQChannelAll) select = kBandsAll;
-    else if (channel == kQChannelColor || channel == kQChannelGrey) select = own.HasAlpha() ? kBandsColor : kBandsAll;
+    else if (channel == kQChannelColor || channel == kQChannelGrey)
+        select = own.GetColorBitsPerPixel() < own.GetBitsPerPixel() ? kBandsColor : kBandsAll;
     else if (channel == kQChannelAlpha) select = kBandsAlpha;
     else if (channel >= kQChannelBlue && channel <= kQChannelRed) select = kBandsFirstChannel + channel;
     else return QERR::InvalidArgument;

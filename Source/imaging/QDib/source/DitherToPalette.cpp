@@ -245,7 +245,8 @@ CErrorAutoThrow DitherDIBToPalette(CStatusControl* status, const CRowIterator& s
         CRowIteratorBands view(source);
         const EQPixelFormat sourceFormat = source.GetPixelFormat();
         if (sourceFormat == eQPF_8BitGreyAlpha) view.SetChannelAccess(kQChannelGrey, kQAccessRead).Take();
-        else if (sourceFormat == eQPF_32BitRGBA) view.SetChannelAccess(kQChannelColor, kQAccessRead).Take();
+        else if (sourceFormat == eQPF_32BitRGBA || sourceFormat == eQPF_32BitOther)
+            view.SetChannelAccess(kQChannelColor, kQAccessRead).Take();
         else if (sourceFormat == eQPF_8BitIndexedAlpha) view.SetChannelAccess(eQCS_Color, kQAccessRead).Take();
         const int sourceBits = view.GetBPP();
         if (sourceBits < 4) return QERR::InvalidArgument;
