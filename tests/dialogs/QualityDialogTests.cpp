@@ -110,6 +110,26 @@ TEST_F(QualityDialogTest, JpgEncodingDecidesWhatIsEnabled) {
     EXPECT_EQ(rec.subType, 70u);
 }
 
+TEST_F(QualityDialogTest, JpgVariantSelectsItsEncodingEntryBothWays) {
+    struct Case {
+        uint32_t variant;
+        int entry;
+        uint32_t written;
+    };
+    for (Case c : {Case{70, 0, 70}, Case{71, 1, 71}, Case{72, 2, 72}, Case{9, 0, 70}}) {
+        SEncodeParms rec = MakeRecord(QFF_JPG);
+        rec.subType = c.variant;
+        int shown = -2;
+        user.Then([&](CDialogSession& s) {
+            shown = s.Selection(21250);
+            s.Click(IDOK);
+        });
+        ASSERT_EQ(Jpg(&rec).Take(), QERR::Success);
+        EXPECT_EQ(shown, c.entry) << c.variant;
+        EXPECT_EQ(rec.subType, c.written) << c.variant;
+    }
+}
+
 TEST_F(QualityDialogTest, JpgCombosHoldTheFormatLibrarysTexts) {
     SEncodeParms rec = MakeRecord(QFF_JPG);
     rec.chromaSubsampling = 20;
