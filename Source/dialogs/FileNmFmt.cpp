@@ -266,9 +266,11 @@ CString CFileNmFmt::BuildName(const CString& documentPath, bool dashes) {
         case kTokenDocument: result += WithoutSeparators(DocumentName(documentPath, parameter)); literal = false; break;
         default: {
             result += WithoutSeparators(parameter);
-            // Each value from SetTokenStrings serves one name.
+            // Each value from SetTokenStrings serves one name. A value that is
+            // the name in another case goes back too: SetTokenStrings matches
+            // names exactly, so it would never be replaced again.
             const CString& name = NamedTokenName(m_kinds[i]);
-            if (parameter.CompareNoCase(name) != 0) parameter = name;
+            if (parameter != name) parameter = name;
             break;
         }
         }

@@ -165,6 +165,15 @@ TEST_F(FormatterTest, NamedTokensTakeCleanedValuesForOneName) {
     f.SetTokenStrings(one);
     EXPECT_EQ(Next(f), "Solo-Author-Camera Model-Keywords");
 
+    // A value that is the token's name in another case is used once too.
+    std::vector<CString> sameName = {u"TITLE", u"author"};
+    f.SetTokenStrings(sameName);
+    EXPECT_EQ(Next(f), "TITLE-author-Camera Model-Keywords");
+    EXPECT_EQ(Next(f), "Title-Author-Camera Model-Keywords");
+    std::vector<CString> later = {u"Later", u"Someone"};
+    f.SetTokenStrings(later);
+    EXPECT_EQ(Next(f), "Later-Someone-Camera Model-Keywords");
+
     // An empty value gives an empty piece without a dash.
     std::vector<CString> empty = {u"", u"B", u"C", u"D"};
     f.SetTokenStrings(empty);
