@@ -51,6 +51,18 @@ long long ReadCounter(const CString& text) {
     return negative ? -v : v;
 }
 
+// The value as "%w.wd" prints it: at least `width` digits, zero-padded after
+// the sign, and nothing for 0 at width 0. Built here rather than through the
+// formatter so that a counter of any width keeps all of its digits.
+CString ZeroPadded(long long value, int width) {
+    std::u16string digits;
+    unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value) : value;
+    for (; magnitude; magnitude /= 10) digits.insert(digits.begin(), char16_t(u'0' + magnitude % 10));
+    if (int(digits.size()) < width) digits.insert(0, size_t(width) - digits.size(), u'0');
+    if (value < 0) digits.insert(digits.begin(), u'-');
+    return CString(std::u16string_view(digits));
+}
+
 }  // namespace
 
 bool SystemLocalTime(std::tm& local) {
@@ -161,13 +173,8 @@ CString CFileNmFmt::FormatName(const CString& format, const CString& documentPat
 CString CFileNmFmt::Counter(CString& parameter) const {
     int width = parameter.GetLength();
     long long value = ReadCounter(parameter);
-    CString pattern;
-    pattern.Format(u"%c%d.%dlld", u'%', width, width);
-    CString now;
-    now.Format(pattern, value);
-    CString next;
-    next.Format(pattern, value == LLONG_MAX ? value : value + 1);
-    parameter = next;
+    CString now = ZeroPadded(value, width);
+    parameter = ZeroPadded(value == LLONG_MAX ? value : value + 1, width);
     return now;
 }
 
@@ -259,9 +266,11 @@ CString CFileNmFmt::BuildName(const CString& documentPath, bool dashes) {
         case kTokenDocument: result += WithoutSeparators(DocumentName(documentPath, parameter)); literal = false; break;
         default: {
             result += WithoutSeparators(parameter);
-            // Each value from SetTokenStrings serves one name.
+            // Each value from SetTokenStrings serves one name. A value that is
+            // the name in another case goes back too: SetTokenStrings matches
+            // names exactly, so it would never be replaced again.
             const CString& name = NamedTokenName(m_kinds[i]);
-            if (parameter.CompareNoCase(name) != 0) parameter = name;
+            if (parameter != name) parameter = name;
             break;
         }
         }
