@@ -273,11 +273,19 @@ TEST(GdiplusCodecDecode, BrokenAndUnknownFilesAnswerFailureCodes) {
     CGdiplusCodec codec;
     WriteBytes(tmp.Native("junk.png"), "\x89PNG\r\n\x1A\nnot really", 18);
     WriteBytes(tmp.Native("junk.dat"), "nothing", 7);
+    // Headers claiming more than 2^28 pixels, with nothing behind them.
+    std::vector<uint8_t> bmp(54, 0);
+    bmp[0] = 'B', bmp[1] = 'M', bmp[10] = 54, bmp[14] = 40, bmp[26] = 1, bmp[28] = 24;
+    for (size_t at : {18, 22}) bmp[at] = 0x20, bmp[at + 1] = 0x4E;  // 20,000 x 20,000
+    WriteBytes(tmp.Native("huge.bmp"), bmp.data(), bmp.size());
+    const uint8_t gif[] = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, ','};
+    WriteBytes(tmp.Native("huge.gif"), gif, sizeof(gif));
     struct Case {
         const char* name;
         EQiroFileFormats format;
         QiroErrorCode code;
-    } cases[] = {{"junk.png", QFF_NONE, 551}, {"junk.png", QFF_GIF, 304}, {"junk.dat", QFF_NONE, 103}, {"junk.dat", QFF_LUM, 103}};
+    } cases[] = {{"junk.png", QFF_NONE, 551}, {"junk.png", QFF_GIF, 304}, {"junk.dat", QFF_NONE, 103}, {"junk.dat", QFF_LUM, 103},
+                 {"huge.bmp", QFF_NONE, 300}, {"huge.gif", QFF_NONE, 304}};
     for (const Case& c : cases) {
         RecordingConduit full;
         EXPECT_EQ(DecodeFile(codec, full, tmp.File(c.name), c.format), c.code) << c.name;
