@@ -54,7 +54,8 @@ function(nexa_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "NEXA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};NEXA_CORPUS_DIR=${PROJECT_SOURCE_DIR}/../shared/corpus")
+    PROPERTIES ENVIRONMENT "NEXA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      ENVIRONMENT_MODIFICATION "NEXA_CORPUS_DIR=set:${PROJECT_SOURCE_DIR}/../shared/corpus")
 endfunction()
 
 # nexa_add_benchmark(NAME SOURCES a.cpp ... [LIBS lib...])

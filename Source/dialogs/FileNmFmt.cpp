@@ -51,6 +51,22 @@ long long ReadCounter(const CString& text) {
     return negative ? -v : v;
 }
 
+// The value as "%w.wd" prints it: at least `width` digits, zero-padded after
+// the sign, and nothing for 0 at width 0. Built here rather than through the
+// formatter so that a counter of any width keeps all of its digits.
+CString ZeroPadded(long long value, int width) {
+    std::u16string digits;
+    unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value) : value;
+    for (; magnitude; magnitude /= 10) digits.insert(digits.begin(), char16_t(u'0' + magnitude % 10));
+    if (int(digits.size()) < width) digits.insert(0, size_t(width) - digits.size(), u'0');
+    if (value < 0) digits.insert(digits.begin(), u'-');
+    return CString(std::u16string_view(digits));
+}
+
+// A text of the vocabulary matches exactly; one that failed to load (empty)
+// matches nothing, so an empty piece or option is never taken for it.
+bool Is(const CString& text, const CString& word) { return !word.IsEmpty() && text == word; }
+
 }  // namespace
 
 bool SystemLocalTime(std::tm& local) {
@@ -135,7 +151,7 @@ void CFileNmFmt::ParsePiece(const CString& piece) {
     const CString* kindNames[] = {&m_vocabulary.counterName, &m_vocabulary.dateName, &m_vocabulary.timeName,
                                   &m_vocabulary.documentName};
     for (uint32_t k = 0; k < 4; ++k) {
-        if (head == *kindNames[k]) {
+        if (Is(head, *kindNames[k])) {
             m_kinds.push_back(kTokenCounter + k);
             m_parameters.push_back(piece.Mid(colon + 1));
             return;
@@ -144,7 +160,7 @@ void CFileNmFmt::ParsePiece(const CString& piece) {
     head.Remove(u'\'');
     uint32_t kind = kTokenText;
     for (int i = 0; i < 4; ++i) {
-        if (head == m_vocabulary.namedTokens[i]) {
+        if (Is(head, m_vocabulary.namedTokens[i])) {
             kind = kNamedKinds[i];
             break;
         }
@@ -161,13 +177,8 @@ CString CFileNmFmt::FormatName(const CString& format, const CString& documentPat
 CString CFileNmFmt::Counter(CString& parameter) const {
     int width = parameter.GetLength();
     long long value = ReadCounter(parameter);
-    CString pattern;
-    pattern.Format(u"%c%d.%dlld", u'%', width, width);
-    CString now;
-    now.Format(pattern, value);
-    CString next;
-    next.Format(pattern, value == LLONG_MAX ? value : value + 1);
-    parameter = next;
+    CString now = ZeroPadded(value, width);
+    parameter = ZeroPadded(value == LLONG_MAX ? value : value + 1, width);
     return now;
 }
 
@@ -192,7 +203,7 @@ CString CFileNmFmt::Date(const CString& option) const {
     };
     int pick = 9;
     for (int i = 0; i < 9; ++i) {
-        if (option == m_vocabulary.dateOptions[i]) {
+        if (Is(option, m_vocabulary.dateOptions[i])) {
             pick = i;
             break;
         }
@@ -214,10 +225,10 @@ CString CFileNmFmt::Time(const CString& option) const {
     int hour12 = hour > 12 ? hour - 12 : hour == 0 ? 12 : hour;
     const CString& half = hour >= 12 ? m_vocabulary.pmText : m_vocabulary.amText;
     CString text;
-    if (option == m_vocabulary.timeOptions[0]) text.Format(u"%2.2d-%2.2d %s", hour12, minute, half.GetString());
-    else if (option == m_vocabulary.timeOptions[1])
+    if (Is(option, m_vocabulary.timeOptions[0])) text.Format(u"%2.2d-%2.2d %s", hour12, minute, half.GetString());
+    else if (Is(option, m_vocabulary.timeOptions[1]))
         text.Format(u"%2.2d-%2.2d-%2.2d %s", hour12, minute, second, half.GetString());
-    else if (option == m_vocabulary.timeOptions[3]) text.Format(u"%2.2d-%2.2d", hour, minute);
+    else if (Is(option, m_vocabulary.timeOptions[3])) text.Format(u"%2.2d-%2.2d", hour, minute);
     else text.Format(u"%2.2d-%2.2d-%2.2d", hour, minute, second);
     return text;
 }
@@ -230,13 +241,13 @@ CString CFileNmFmt::DocumentName(const CString& path, const CString& option) {
     CString name = end > start ? path.Mid(start, end - start) : CString();
     if (name.IsEmpty()) return name;
     const CString* options = m_vocabulary.caseOptions;
-    if (option == options[1]) {
+    if (Is(option, options[1])) {
         name.MakeUpper();
         m_upper = true;
-    } else if (option == options[2]) {
+    } else if (Is(option, options[2])) {
         name.MakeLower();
         m_lower = true;
-    } else if (option == options[3]) {
+    } else if (Is(option, options[3])) {
         name.MakeLower();
         name.SetAt(0, nexa::UpperCase(name[0]));
         m_lower = true;
@@ -259,9 +270,11 @@ CString CFileNmFmt::BuildName(const CString& documentPath, bool dashes) {
         case kTokenDocument: result += WithoutSeparators(DocumentName(documentPath, parameter)); literal = false; break;
         default: {
             result += WithoutSeparators(parameter);
-            // Each value from SetTokenStrings serves one name.
+            // Each value from SetTokenStrings serves one name. A value that is
+            // the name in another case goes back too: SetTokenStrings matches
+            // names exactly, so it would never be replaced again.
             const CString& name = NamedTokenName(m_kinds[i]);
-            if (parameter.CompareNoCase(name) != 0) parameter = name;
+            if (parameter != name) parameter = name;
             break;
         }
         }
@@ -286,7 +299,7 @@ void CFileNmFmt::SetTokenStrings(std::vector<CString>& values) {
     }
     for (CString& parameter : m_parameters) {
         for (size_t i = 0; i < 4; ++i) {
-            if (parameter == m_vocabulary.namedTokens[i]) {
+            if (Is(parameter, m_vocabulary.namedTokens[i])) {
                 // Fewer values leave the later tokens as they are.
                 if (i < values.size()) parameter = values[i];
                 break;

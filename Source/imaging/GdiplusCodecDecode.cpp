@@ -4,6 +4,7 @@
 // Memory files are decoded through a "Sav" temporary file.
 #include <sys/mman.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -201,10 +202,12 @@ SIZE CGdiplusCodec::GetThumbnailSize(const SIZE& image, const SIZE& box) {
     if (image.cx == 0 || image.cy == 0 || box.cx == 0 || box.cy == 0) return SIZE{0, 0};
     const double aspect = double(image.cx) / double(image.cy);
     const double boxAspect = double(box.cx) / double(box.cy);
-    const LONG h1 = LONG(box.cx / aspect + 0.5);
-    const LONG w1 = LONG(box.cy * aspect + 0.5);
-    if (aspect >= boxAspect) return h1 > box.cy ? SIZE{w1, box.cy} : SIZE{box.cx, h1};
-    return w1 > box.cx ? SIZE{box.cx, h1} : SIZE{w1, box.cy};
+    // Kept in double until chosen: the side that is not used can be far
+    // beyond a LONG for a very long image in a very large box.
+    const double h1 = std::trunc(box.cx / aspect + 0.5);
+    const double w1 = std::trunc(box.cy * aspect + 0.5);
+    if (aspect >= boxAspect) return h1 > box.cy ? SIZE{LONG(w1), box.cy} : SIZE{box.cx, LONG(h1)};
+    return w1 > box.cx ? SIZE{box.cx, LONG(h1)} : SIZE{LONG(w1), box.cy};
 }
 
 bool CGdiplusCodec::CreateIteratorFromBitmap(Image& bitmap, CRowIterator& image) const {

@@ -1,4 +1,5 @@
 #include "AppHook.h"
+#include "DroppedResult.h"
 #include "FileFmtAppHook.h"
 
 namespace apphook {
@@ -19,13 +20,13 @@ CString GetProfileString(vcFileFmtAppHook* hook, const WCHAR* section, const WCH
     return hook->GetProfileString(section, entry, fallback);
 }
 
-// The profile's writes report no errors the module acts on.
+// The profile's writes report no errors the module acts on: a failure is traced only.
 void WriteProfileInt(vcFileFmtAppHook* hook, const WCHAR* section, const WCHAR* entry, int value) {
-    hook->WriteProfileInt(section, entry, value).Take();
+    TraceDropped(u"vcFileFmtAppHook::WriteProfileInt", entry, hook->WriteProfileInt(section, entry, value));
 }
 
 void WriteProfileString(vcFileFmtAppHook* hook, const WCHAR* section, const WCHAR* entry, const WCHAR* value) {
-    hook->WriteProfileString(section, entry, value).Take();
+    TraceDropped(u"vcFileFmtAppHook::WriteProfileString", entry, hook->WriteProfileString(section, entry, value));
 }
 
 }  // namespace apphook

@@ -54,6 +54,9 @@ TEST_F(FormatterTest, TemplatesTable) {
         {u"Counter: -5", false, "-005", "-0004"},
         {u"Counter:4294967295", false, "4294967295", "4294967296"},
         {u"Counter:9223372036854775807", false, "9223372036854775807", "9223372036854775807"},
+        {u"Counter:-9223372036854775808", false, "-09223372036854775808", "-009223372036854775807"},
+        {u"Counter:-1", false, "-01", "00"},
+        {u"Counter:", false, "", "1"},
         {u"'A'|''|'B'", true, "A-B", "A-B"},
         {u"''|'A'", true, "A", "A"},
         {u"'A'|", true, "A-", "A-"},
@@ -75,6 +78,15 @@ TEST_F(FormatterTest, TemplatesTable) {
         EXPECT_EQ(Name(f, c.format, u"C:\\Pics\\Beach.JPG", c.dashes), c.first) << Utf8(c.format);
         EXPECT_EQ(Next(f, u"C:\\Pics\\Beach.JPG", c.dashes), c.second) << Utf8(c.format);
     }
+}
+
+// However wide the counter, every digit stays and it keeps counting.
+TEST_F(FormatterTest, WideCounterKeepsAllItsDigits) {
+    CFileNmFmt f(At(2024, 1, 1, 0, 0, 0));
+    const std::string zeros(699, '0');
+    EXPECT_EQ(Name(f, CString(("Counter:" + zeros + "9").c_str()).GetString(), u"x", false), zeros + "9");
+    EXPECT_EQ(Next(f, u"x", false), std::string(698, '0') + "10");
+    EXPECT_EQ(Next(f, u"x", false), std::string(698, '0') + "11");
 }
 
 TEST_F(FormatterTest, EveryDateOption) {
@@ -153,6 +165,15 @@ TEST_F(FormatterTest, NamedTokensTakeCleanedValuesForOneName) {
     f.SetTokenStrings(one);
     EXPECT_EQ(Next(f), "Solo-Author-Camera Model-Keywords");
 
+    // A value that is the token's name in another case is used once too.
+    std::vector<CString> sameName = {u"TITLE", u"author"};
+    f.SetTokenStrings(sameName);
+    EXPECT_EQ(Next(f), "TITLE-author-Camera Model-Keywords");
+    EXPECT_EQ(Next(f), "Title-Author-Camera Model-Keywords");
+    std::vector<CString> later = {u"Later", u"Someone"};
+    f.SetTokenStrings(later);
+    EXPECT_EQ(Next(f), "Later-Someone-Camera Model-Keywords");
+
     // An empty value gives an empty piece without a dash.
     std::vector<CString> empty = {u"", u"B", u"C", u"D"};
     f.SetTokenStrings(empty);
@@ -205,6 +226,20 @@ TEST_F(FormatterTest, VocabularyComesFromTheLanguageResources) {
         EXPECT_LT(all[i].FindOneOf(u"<>:\"/\\|?*'"), 0) << all[i].Utf8();
         for (size_t j = 0; j < i; ++j) EXPECT_NE(all[i], all[j]) << all[i].Utf8();
     }
+}
+
+// Without the language resources no vocabulary text loads: empty pieces stay
+// empty literals and never take a counter's place or a named value.
+TEST(FormatterWithoutResources, EmptyWordsMatchNothing) {
+    CFileNmFmt f(At(2024, 1, 1, 0, 0, 0));
+    ASSERT_TRUE(f.Vocabulary().counterName.IsEmpty());
+    ASSERT_TRUE(f.Vocabulary().namedTokens[0].IsEmpty());
+    f.SetFormat(u"'A'|''|");
+    EXPECT_EQ(f.TokenKinds(), (std::vector<uint32_t>{0, 0, 0}));
+    std::vector<CString> values = {u"X", u"Y", u"Z", u"W"};
+    f.SetTokenStrings(values);
+    EXPECT_EQ(f.BuildName(u"doc.jpg", true).Utf8(), "A-");
+    EXPECT_EQ(f.BuildName(u"doc.jpg", true).Utf8(), "A-");
 }
 
 }  // namespace

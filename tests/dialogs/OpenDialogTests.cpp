@@ -2,6 +2,7 @@
 // and the drop-file helper.
 #include "OpenOptionDialogs.h"
 #include "SaveOptionRunners.h"
+#include "afxwin.h"
 #include "support/DialogTestSupport.h"
 
 using namespace testsupport;
@@ -74,6 +75,16 @@ TEST_F(DialogTest, RawOptionsCancelAndNullRecord) {
     EXPECT_TRUE(SameBytes(rec, before));
     EXPECT_EQ(GetRawOpenOptions(nullptr).Take(), QERR::InvalidArgument);
     EXPECT_EQ(AfxGetDialogJournal().dialogs.size(), 1u);
+}
+
+TEST_F(DialogTest, RawOptionsHelpAsksForItsTemplatesContext) {
+    SEncodeParms rec = MakeRecord(QFF_RAW);
+    user.Then([](CDialogSession& s) { s.Click(21241); }).Then([](CDialogSession& s) { s.Click(IDCANCEL); });
+    CDialogDriverScope scope(&user);
+    EXPECT_EQ(GetRawOpenOptions(&rec).Take(), QERR::Cancelled);
+    ASSERT_NE(AfxGetApp(), nullptr);
+    EXPECT_EQ(AfxGetApp()->m_lastHelpData, DWORD_PTR(0x20000 + 21120));
+    EXPECT_EQ(AfxGetApp()->m_lastHelpCommand, UINT(HELP_CONTEXT));
 }
 
 class ReplaceFontTest : public DialogTest {

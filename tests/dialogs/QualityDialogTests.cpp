@@ -2,6 +2,7 @@
 // edits: clamping, enabling rules, combo contents and the native-format
 // version table with its registry value.
 #include "ColorSpec.h"
+#include "QFFStrings.h"
 #include "SaveOptionRunners.h"
 #include "support/DialogTestSupport.h"
 
@@ -109,6 +110,26 @@ TEST_F(QualityDialogTest, JpgEncodingDecidesWhatIsEnabled) {
     EXPECT_EQ(rec.subType, 70u);
 }
 
+TEST_F(QualityDialogTest, JpgVariantSelectsItsEncodingEntryBothWays) {
+    struct Case {
+        uint32_t variant;
+        int entry;
+        uint32_t written;
+    };
+    for (Case c : {Case{70, 0, 70}, Case{71, 1, 71}, Case{72, 2, 72}, Case{9, 0, 70}}) {
+        SEncodeParms rec = MakeRecord(QFF_JPG);
+        rec.subType = c.variant;
+        int shown = -2;
+        user.Then([&](CDialogSession& s) {
+            shown = s.Selection(21250);
+            s.Click(IDOK);
+        });
+        ASSERT_EQ(Jpg(&rec).Take(), QERR::Success);
+        EXPECT_EQ(shown, c.entry) << c.variant;
+        EXPECT_EQ(rec.subType, c.written) << c.variant;
+    }
+}
+
 TEST_F(QualityDialogTest, JpgCombosHoldTheFormatLibrarysTexts) {
     SEncodeParms rec = MakeRecord(QFF_JPG);
     rec.chromaSubsampling = 20;
@@ -130,6 +151,38 @@ TEST_F(QualityDialogTest, JpgCombosHoldTheFormatLibrarysTexts) {
     });
     ASSERT_EQ(Jpg(&rec).Take(), QERR::Success);
     EXPECT_EQ(rec.chromaSubsampling, 3u);
+}
+
+// Each combo lists the file-formats library's strings in its own order; the
+// version combo skips string 98.
+TEST_F(QualityDialogTest, CombosListTheFormatLibraryStringsInOrder) {
+    struct Case {
+        CErrorAutoThrow (*run)(SEncodeParms*);
+        UINT combo;
+        std::vector<UINT> strings;
+    };
+    const Case cases[] = {
+        {[](SEncodeParms* p) { return GetSaveOptionsJPG(p, false); }, 21250, {85, 86, 87}},
+        {[](SEncodeParms* p) { return GetSaveOptionsJPG(p, false); }, 21276, {73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84}},
+        {GetSaveOptionsLUM, 21294, {88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 99, 100, 101}},
+    };
+    for (const auto& c : cases) {
+        std::vector<CString> expected;
+        for (UINT id : c.strings) {
+            WCHAR text[256] = {};
+            LoadQFFString(id, text, 255);
+            expected.emplace_back(text);
+        }
+        std::vector<CString> shown;
+        user.Then([&](CDialogSession& s) {
+            for (int i = 0; i < s.Count(c.combo); ++i) shown.push_back(s.ItemText(c.combo, i));
+            s.Click(IDCANCEL);
+        });
+        SEncodeParms rec = MakeRecord(QFF_NONE);
+        CDialogDriverScope scope(&user);
+        EXPECT_EQ(c.run(&rec).Take(), QERR::Cancelled);
+        EXPECT_EQ(shown, expected) << c.combo;
+    }
 }
 
 TEST_F(QualityDialogTest, JpgProfileAndExifChecks) {
@@ -314,6 +367,25 @@ TEST_F(QualityDialogTest, Jp2VariantAndMethodEnableTheirControls) {
     EXPECT_EQ(rec.codeStream, 1);
 }
 
+TEST_F(QualityDialogTest, Jp2SizeBelowOneIsPutBackWhenTheEditIsLeft) {
+    SEncodeParms rec = MakeRecord(QFF_JP2);
+    rec.subType = 170;
+    rec.qualityMethod = 1;
+    rec.compressionSize = 300;
+    user.Then([](CDialogSession& s) {
+        EXPECT_EQ(s.Text(21270), CString(u"300"));
+        EXPECT_TRUE(s.Enabled(21270));
+        EXPECT_FALSE(s.Enabled(21271));
+        s.Replace(21270, u"0");
+        s.Focus(21272);
+        EXPECT_EQ(s.Text(21270), CString(u"1"));
+        s.Click(IDOK);
+    });
+    CDialogDriverScope scope(&user);
+    ASSERT_EQ(GetSaveOptionsJP2(&rec).Take(), QERR::Success);
+    EXPECT_EQ(rec.compressionSize, 1u);
+}
+
 TEST_F(QualityDialogTest, FpxAndHdpQualityFollowsTheirFirstGroup) {
     struct Case {
         CErrorAutoThrow (*run)(SEncodeParms*);
@@ -322,19 +394,23 @@ TEST_F(QualityDialogTest, FpxAndHdpQualityFollowsTheirFirstGroup) {
         UINT slider, edit;
         bool enabled;
         UINT toggle;
+        std::vector<UINT> extras;  // labels that follow the quality controls
     };
-    for (Case c : {Case{GetSaveOptionsFPX, &SEncodeParms::compression, 2, 21211, 21212, true, 21205},
-                   Case{GetSaveOptionsFPX, &SEncodeParms::compression, 1, 21211, 21212, false, 21204},
-                   Case{GetSaveOptionsHDP, &SEncodeParms::subType, 181, 21305, 21304, false, 21303},
-                   Case{GetSaveOptionsHDP, &SEncodeParms::subType, 180, 21305, 21304, true, 21302}}) {
+    const std::vector<UINT> kHdpExtras = {21306, 21307, 21308};
+    for (Case c : {Case{GetSaveOptionsFPX, &SEncodeParms::compression, 2, 21211, 21212, true, 21205, {}},
+                   Case{GetSaveOptionsFPX, &SEncodeParms::compression, 1, 21211, 21212, false, 21204, {}},
+                   Case{GetSaveOptionsHDP, &SEncodeParms::subType, 181, 21305, 21304, false, 21303, kHdpExtras},
+                   Case{GetSaveOptionsHDP, &SEncodeParms::subType, 180, 21305, 21304, true, 21302, kHdpExtras}}) {
         SEncodeParms rec = MakeRecord(QFF_NONE);
         rec.*c.field = c.value;
         rec.quality = 60;
         user.Then([&](CDialogSession& s) {
             EXPECT_EQ(s.Enabled(c.slider), c.enabled);
             EXPECT_EQ(s.Enabled(c.edit), c.enabled);
+            for (UINT id : c.extras) EXPECT_EQ(s.Enabled(id), c.enabled) << id;
             s.Click(c.toggle);
             EXPECT_EQ(s.Enabled(c.slider), !c.enabled);
+            for (UINT id : c.extras) EXPECT_EQ(s.Enabled(id), !c.enabled) << id;
             s.Click(IDCANCEL);
         });
         CDialogDriverScope scope(&user);

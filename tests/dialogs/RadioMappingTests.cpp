@@ -54,6 +54,7 @@ const Row kRows[] = {
     {"PCX", GetSaveOptionsPCX, ef::kVariant, 21203, 3, 82, 2, 82},
     {"PCX", GetSaveOptionsPCX, ef::kVariant, 21203, 3, 99, 0, 80},
     {"PNG", Png, ef::kInterlace, 21207, 2, 0, 1, 0},
+    {"PNG", Png, ef::kInterlace, 21207, 2, 3, 0, 1},
     {"PNG", Png, ef::kOptimizeSize, 21214, 2, 0, 1, 0},
     {"PNG", Png, ef::kOptimizeSize, 21214, 2, 9, 0, 1},
     {"PXM", GetSaveOptionsPXM, ef::kVariant, 21203, 2, 91, 1, 91},
@@ -70,6 +71,25 @@ const Row kRows[] = {
     {"WPG", GetSaveOptionsWPG, ef::kVariant, 21203, 3, 131, 1, 131},
     {"WPG", GetSaveOptionsWPG, ef::kVariant, 21203, 3, 132, 2, 132},
     {"WPG", GetSaveOptionsWPG, ef::kVariant, 21203, 3, 0, 0, 130},
+    // The radio groups of the dialogs with sliders, combos and profiles.
+    {"FPX", GetSaveOptionsFPX, ef::kCompression, 21204, 2, 1, 1, 1},
+    {"FPX", GetSaveOptionsFPX, ef::kCompression, 21204, 2, 0, 0, 2},
+    {"HDP", GetSaveOptionsHDP, ef::kVariant, 21302, 2, 181, 0, 181},
+    {"HDP", GetSaveOptionsHDP, ef::kVariant, 21302, 2, 5, 1, 180},
+    {"JP2", GetSaveOptionsJP2, ef::kVariant, 21266, 2, 171, 0, 171},
+    {"JP2", GetSaveOptionsJP2, ef::kVariant, 21266, 2, 5, 1, 170},
+    {"JP2", GetSaveOptionsJP2, ef::kQualityMethod, 21268, 2, 1, 1, 1},
+    {"JP2", GetSaveOptionsJP2, ef::kQualityMethod, 21268, 2, 7, 0, 0},
+    {"LUM", GetSaveOptionsLUM, ef::kCompression, 21203, 3, 8, 0, 8},
+    {"LUM", GetSaveOptionsLUM, ef::kCompression, 21203, 3, 9, 1, 9},
+    {"LUM", GetSaveOptionsLUM, ef::kCompression, 21203, 3, 1, 2, 1},
+    {"LUM", GetSaveOptionsLUM, ef::kCompression, 21203, 3, 4, 0, 8},
+    {"RAW", GetSaveOptionsRAW, ef::kInterleave, 21203, 2, 0, 0, 0},
+    {"RAW", GetSaveOptionsRAW, ef::kInterleave, 21203, 2, 5, 1, 1},
+    {"RAW", GetSaveOptionsRAW, ef::kColorOrder, 21205, 2, 0, 1, 0},
+    {"RAW", GetSaveOptionsRAW, ef::kColorOrder, 21205, 2, 3, 0, 1},
+    {"TIF", GetSaveOptionsTIF, ef::kPlanes, 21207, 2, 2, 1, 2},
+    {"TIF", GetSaveOptionsTIF, ef::kPlanes, 21207, 2, 7, 0, 1},
 };
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.dialog << " field " << r.field.offset << " = " << r.value; }

@@ -2,6 +2,7 @@
 // IFileNmFmt::EditFormat.
 #include "dialogs/FileNmFmt.h"
 #include "support/DialogTestSupport.h"
+#include "afxwin.h"
 
 using namespace testsupport;
 
@@ -212,6 +213,14 @@ TEST_F(TemplateEditorTest, CancelAfterEditsReturnsTheTemplateUnchanged) {
     UINT dash = 9;
     EXPECT_EQ(Edit(format, &dash), format);
     EXPECT_EQ(dash, 9u);
+}
+
+TEST_F(TemplateEditorTest, HelpAsksForTheEditorsContext) {
+    user.Then([](CDialogSession& s) { s.Click(57670); }).Then([](CDialogSession& s) { s.Click(IDCANCEL); });
+    Edit(u"'a'", nullptr);
+    ASSERT_NE(AfxGetApp(), nullptr);
+    EXPECT_EQ(AfxGetApp()->m_lastHelpData, DWORD_PTR(0x20000 + 21119));
+    EXPECT_EQ(AfxGetApp()->m_lastHelpCommand, UINT(HELP_CONTEXT));
 }
 
 }  // namespace

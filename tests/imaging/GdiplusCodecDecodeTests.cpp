@@ -202,7 +202,8 @@ TEST(GdiplusCodecDecode, ThumbnailsFitTheirBox) {
         LONG w, h, boxW, boxH, fitW, fitH;
     } cases[] = {{4000, 3000, 300, 300, 300, 225}, {4000, 3000, 160, 160, 160, 120}, {4000, 3000, 0, 0, 0, 0},
                  {100, 50, 160, 160, 160, 80},     {50, 100, 160, 160, 80, 160},      {0, 10, 160, 160, 0, 0},
-                 {3000, 4000, 300, 200, 150, 200}};
+                 {3000, 4000, 300, 200, 150, 200}, {1, 268435456, 2147483647, 2147483647, 8, 2147483647},
+                 {268435456, 1, 2147483647, 2147483647, 2147483647, 8}};
     for (const Case& c : cases) {
         const SIZE fit = CGdiplusCodec::GetThumbnailSize(SIZE{c.w, c.h}, SIZE{c.boxW, c.boxH});
         EXPECT_EQ(fit.cx, c.fitW) << c.w << "x" << c.h << " in " << c.boxW << "x" << c.boxH;

@@ -12,21 +12,26 @@ namespace metafixtures {
 inline void Put16(std::vector<BYTE>& o, uint32_t v) { o.push_back(BYTE(v)); o.push_back(BYTE(v >> 8)); }
 inline void Put32(std::vector<BYTE>& o, uint32_t v) { Put16(o, v & 0xFFFF); Put16(o, v >> 16); }
 
-inline std::vector<BYTE> RedRectangleWmf() {
+// inch: metafile units to the inch (96 makes one unit one pixel); origin:
+// the logical point at the picture's top-left, set as the window origin
+// unless setsOrigin is false.
+inline std::vector<BYTE> RedRectangleWmf(uint16_t inch = 96, int16_t origin = 0, bool setsOrigin = true) {
+    auto at = [&](int pixels) { return uint16_t(origin + pixels * inch / 96); };
+    auto length = [&](int pixels) { return uint16_t(pixels * inch / 96); };
     std::vector<BYTE> records;
     auto record = [&](uint16_t function, std::initializer_list<uint16_t> params) {
         Put32(records, uint32_t(3 + params.size()));
         Put16(records, function);
         for (uint16_t p : params) Put16(records, p);
     };
-    record(0x020B, {0, 0});                 // window origin
-    record(0x020C, {50, 100});              // window extent
-    record(0x02FC, {0, 0x00FF, 0x0000, 0}); // solid brush, red
-    record(0x012D, {0});                    // select it
-    record(0x041B, {40, 80, 10, 20});       // rectangle: bottom, right, top, left
-    record(0x0000, {});                     // end
+    if (setsOrigin) record(0x020B, {at(0), at(0)});      // window origin: y, x
+    record(0x020C, {length(50), length(100)});           // window extent
+    record(0x02FC, {0, 0x00FF, 0x0000, 0});              // solid brush, red
+    record(0x012D, {0});                                 // select it
+    record(0x041B, {at(40), at(80), at(10), at(20)});    // rectangle: bottom, right, top, left
+    record(0x0000, {});                                  // end
     std::vector<BYTE> f;
-    const uint16_t placeable[10] = {0xCDD7, 0x9AC6, 0, 0, 0, 100, 50, 96, 0, 0};
+    const uint16_t placeable[10] = {0xCDD7, 0x9AC6, 0, at(0), at(0), at(100), at(50), inch, 0, 0};
     uint16_t sum = 0;
     for (uint16_t w : placeable) sum ^= w;
     for (uint16_t w : placeable) Put16(f, w);

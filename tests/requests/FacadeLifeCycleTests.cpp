@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include "DispatchDoubles.h"
@@ -171,6 +172,22 @@ TEST_F(FacadeTest, SecondModuleNameIsTriedWhenTheFirstIsMissing) {
     ASSERT_EQ(CFileUtility::CreateSingleton(false).Take(), 0);
     ASSERT_EQ(CFileUtility::Instance().Initialize(&hook, nullptr, nullptr, nullptr, nullptr).Take(), 0);
     EXPECT_TRUE(IsTestModuleCodec(CFileUtility::Instance().GetImageCodec()));
+}
+
+TEST_F(FacadeTest, AModuleThatDoesNotLoadGivesWayToTheNextName) {
+    std::ofstream(m_module / "NexaImageFormats.so") << "not a module";
+    for (bool second : {false, true}) {
+        SCOPED_TRACE(second ? "second name present" : "neither loads");
+        if (second) Place("Good", m_module, "NexaImageFormatsLUM");
+        // With the user interface off this module's folder is searched.
+        ASSERT_EQ(CFileUtility::CreateSingleton(false).Take(), 0);
+        CFileUtility& instance = CFileUtility::Instance();
+        EXPECT_EQ(instance.Initialize(&hook, nullptr, nullptr, nullptr, nullptr).Take(), 0);
+        EXPECT_EQ(instance.GetImageFormatsModule() != nullptr, second);
+        EXPECT_EQ(IsTestModuleCodec(instance.GetImageCodec()), second);
+        EXPECT_EQ(IsBuiltIn(instance.GetImageCodec()), !second);
+        CFileUtility::DeleteSingleton();
+    }
 }
 
 TEST_F(FacadeTest, FailingExportStillInitializesEverythingWithTheBuiltInCodec) {

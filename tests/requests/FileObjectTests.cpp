@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include "NexaMemory.h"
 #include "QFile.h"
@@ -120,6 +121,8 @@ TEST(MemoryFile, GrowsAcrossOpensAndPresentsAnAttachedBlock) {
         ASSERT_EQ(file.Open(vcQFile::modeRead).Take(), 0);
         EXPECT_EQ(ReadAll(file), "xyz");
         EXPECT_EQ(file.Seek(-1, vcQFile::begin, nullptr).Take(), QERR::InvalidArgument);
+        EXPECT_EQ(file.Seek(std::numeric_limits<LONGLONG>::max(), vcQFile::end, nullptr).Take(),
+                  QERR::InvalidArgument);
         file.Close().Take();
         EXPECT_EQ(file.SetMemoryMode(CQFileMemory::memoryBlock, nullptr).Take(), QERR::InvalidArgument);
         EXPECT_EQ(file.Truncate().Take(), 0);

@@ -139,8 +139,10 @@ CErrorAutoThrow CQFileMemory::Write(const void* buffer, DWORD count, DWORD* done
 CErrorAutoThrow CQFileMemory::Seek(LONGLONG offset, UINT origin, ULONGLONG* position) {
     if (!IsOpen()) return QERR::InvalidArgument;
     const LONGLONG base = origin == begin ? 0 : origin == current ? LONGLONG(m_position) : origin == end ? LONGLONG(m_size) : -1;
-    if (base < 0 || base + offset < 0) return QERR::InvalidArgument;
-    m_position = ULONGLONG(base + offset);
+    LONGLONG target = 0;
+    // An offset that would run past the largest position is refused, as one before the start.
+    if (base < 0 || __builtin_add_overflow(base, offset, &target) || target < 0) return QERR::InvalidArgument;
+    m_position = ULONGLONG(target);
     if (position) *position = m_position;
     return QERR::Success;
 }

@@ -23,9 +23,57 @@ bool IsWmf(Bytes head) {
 namespace {
 
 constexpr unsigned long kFlags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+constexpr size_t kPlaceableSize = 22;
+
+// libwmf allocates a buffer of the header's largest-record size before it
+// reads a record, so a crafted header could ask for gigabytes: no record of
+// a real file is larger than the file itself.
+bool RecordSizeFits(Bytes file) {
+    const size_t header = Le32(file, 0) == 0x9AC6CDD7u ? kPlaceableSize : 0;
+    if (file.size() < header + 18) return false;
+    const uint64_t largestRecordBytes = uint64_t(Le32(file, header + 12)) * 2;
+    return largestRecordBytes <= file.size() - header;
+}
+
+// The first window origin the records set (libwmf's default is 0, 0).
+void FirstWindowOrigin(Bytes file, size_t headerAt, double& x, double& y) {
+    x = y = 0;
+    constexpr uint32_t kSetWindowOrg = 0x020B, kEnd = 0x0000;
+    size_t at = headerAt + size_t(Le16(file, headerAt + 2)) * 2;
+    while (at + 6 <= file.size()) {
+        const uint64_t words = Le32(file, at);
+        const uint32_t function = Le16(file, at + 4);
+        if (words < 3 || function == kEnd) return;
+        if (function == kSetWindowOrg && at + 10 <= file.size()) {
+            y = int16_t(Le16(file, at + 6));  // parameters come last first
+            x = int16_t(Le16(file, at + 8));
+            return;
+        }
+        at += size_t(words) * 2;
+    }
+}
+
+// libwmf draws in points measured from the window origin, so the frame of a
+// placeable header (in metafile units, "inch" of them to the inch) is moved
+// into that space before it bounds the picture.
+void PlaceableFrame(Bytes file, wmfD_Rect& bbox) {
+    if (Le32(file, 0) != 0x9AC6CDD7u) return;
+    const int16_t left = int16_t(Le16(file, 6)), top = int16_t(Le16(file, 8));
+    const int16_t right = int16_t(Le16(file, 10)), bottom = int16_t(Le16(file, 12));
+    const unsigned inch = Le16(file, 14);
+    if (right <= left || bottom <= top || inch == 0) return;
+    double originX = 0, originY = 0;
+    FirstWindowOrigin(file, kPlaceableSize, originX, originY);
+    const double toPoints = 72.0 / inch;
+    bbox.TL.x = float((left - originX) * toPoints);
+    bbox.TL.y = float((top - originY) * toPoints);
+    bbox.BR.x = float((right - originX) * toPoints);
+    bbox.BR.y = float((bottom - originY) * toPoints);
+}
 
 // Plays the metafile once: its display size, and with svg the picture.
 bool Play(Bytes file, unsigned* width, unsigned* height, UINT w, UINT h, std::string* svg) {
+    if (!RecordSizeFits(file)) return false;
     wmfAPI_Options options{};
     options.function = wmf_svg_function;
     wmfAPI* api = nullptr;
@@ -39,16 +87,7 @@ bool Play(Bytes file, unsigned* width, unsigned* height, UINT w, UINT h, std::st
               wmf_display_size(api, width, height, 96, 96) == wmf_E_None && *width > 0 && *height > 0;
     // A placeable header gives the picture's frame; the scan only knows
     // where something was drawn.
-    if (Le32(file, 0) == 0x9AC6CDD7u) {
-        const int16_t left = int16_t(Le16(file, 6)), top = int16_t(Le16(file, 8));
-        const int16_t right = int16_t(Le16(file, 10)), bottom = int16_t(Le16(file, 12));
-        if (right > left && bottom > top) {
-            bbox.TL.x = left;
-            bbox.TL.y = top;
-            bbox.BR.x = right;
-            bbox.BR.y = bottom;
-        }
-    }
+    PlaceableFrame(file, bbox);
     if (ok && svg) {
         wmf_svg_t* dev = WMF_SVG_GetData(api);
         dev->out = wmf_stream_create(api, nullptr);
