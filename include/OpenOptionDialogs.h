@@ -16,6 +16,8 @@ public:
     int m_attached = 0;
     int m_language = 0;
 
+    // Runs with the module's language resources current and their lock held.
+    INT_PTR DoModal() override;
     BOOL OnInitDialog() override;
     void OnOK() override;
 
@@ -28,6 +30,8 @@ private:
 class CDropFileDummyDlg final : public CDialog {
 public:
     explicit CDropFileDummyDlg(CWnd* parent);
+    // Runs with the module's language resources current and their lock held.
+    INT_PTR DoModal() override;
     BOOL OnInitDialog() override;
 
 private:

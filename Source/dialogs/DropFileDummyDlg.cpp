@@ -1,6 +1,7 @@
 // The drop-file helper: one short modal loop that ends itself (IDCANCEL) as
 // soon as the dialog has painted once.
 #include "DialogIds.h"
+#include "DialogResources.h"
 #include "OpenOptionDialogs.h"
 
 using namespace dlgid;
@@ -10,6 +11,11 @@ BEGIN_MESSAGE_MAP(CDropFileDummyDlg, CDialog)
 END_MESSAGE_MAP()
 
 CDropFileDummyDlg::CDropFileDummyDlg(CWnd* parent) : CDialog(kDropFile, parent) {}
+
+INT_PTR CDropFileDummyDlg::DoModal() {
+    CDialogResourceScope scope;
+    return CDialog::DoModal();
+}
 
 BOOL CDropFileDummyDlg::OnInitDialog() {
     CDialog::OnInitDialog();

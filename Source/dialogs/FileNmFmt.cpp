@@ -63,6 +63,10 @@ CString ZeroPadded(long long value, int width) {
     return CString(std::u16string_view(digits));
 }
 
+// A text of the vocabulary matches exactly; one that failed to load (empty)
+// matches nothing, so an empty piece or option is never taken for it.
+bool Is(const CString& text, const CString& word) { return !word.IsEmpty() && text == word; }
+
 }  // namespace
 
 bool SystemLocalTime(std::tm& local) {
@@ -147,7 +151,7 @@ void CFileNmFmt::ParsePiece(const CString& piece) {
     const CString* kindNames[] = {&m_vocabulary.counterName, &m_vocabulary.dateName, &m_vocabulary.timeName,
                                   &m_vocabulary.documentName};
     for (uint32_t k = 0; k < 4; ++k) {
-        if (head == *kindNames[k]) {
+        if (Is(head, *kindNames[k])) {
             m_kinds.push_back(kTokenCounter + k);
             m_parameters.push_back(piece.Mid(colon + 1));
             return;
@@ -156,7 +160,7 @@ void CFileNmFmt::ParsePiece(const CString& piece) {
     head.Remove(u'\'');
     uint32_t kind = kTokenText;
     for (int i = 0; i < 4; ++i) {
-        if (head == m_vocabulary.namedTokens[i]) {
+        if (Is(head, m_vocabulary.namedTokens[i])) {
             kind = kNamedKinds[i];
             break;
         }
@@ -199,7 +203,7 @@ CString CFileNmFmt::Date(const CString& option) const {
     };
     int pick = 9;
     for (int i = 0; i < 9; ++i) {
-        if (option == m_vocabulary.dateOptions[i]) {
+        if (Is(option, m_vocabulary.dateOptions[i])) {
             pick = i;
             break;
         }
@@ -221,10 +225,10 @@ CString CFileNmFmt::Time(const CString& option) const {
     int hour12 = hour > 12 ? hour - 12 : hour == 0 ? 12 : hour;
     const CString& half = hour >= 12 ? m_vocabulary.pmText : m_vocabulary.amText;
     CString text;
-    if (option == m_vocabulary.timeOptions[0]) text.Format(u"%2.2d-%2.2d %s", hour12, minute, half.GetString());
-    else if (option == m_vocabulary.timeOptions[1])
+    if (Is(option, m_vocabulary.timeOptions[0])) text.Format(u"%2.2d-%2.2d %s", hour12, minute, half.GetString());
+    else if (Is(option, m_vocabulary.timeOptions[1]))
         text.Format(u"%2.2d-%2.2d-%2.2d %s", hour12, minute, second, half.GetString());
-    else if (option == m_vocabulary.timeOptions[3]) text.Format(u"%2.2d-%2.2d", hour, minute);
+    else if (Is(option, m_vocabulary.timeOptions[3])) text.Format(u"%2.2d-%2.2d", hour, minute);
     else text.Format(u"%2.2d-%2.2d-%2.2d", hour, minute, second);
     return text;
 }
@@ -237,13 +241,13 @@ CString CFileNmFmt::DocumentName(const CString& path, const CString& option) {
     CString name = end > start ? path.Mid(start, end - start) : CString();
     if (name.IsEmpty()) return name;
     const CString* options = m_vocabulary.caseOptions;
-    if (option == options[1]) {
+    if (Is(option, options[1])) {
         name.MakeUpper();
         m_upper = true;
-    } else if (option == options[2]) {
+    } else if (Is(option, options[2])) {
         name.MakeLower();
         m_lower = true;
-    } else if (option == options[3]) {
+    } else if (Is(option, options[3])) {
         name.MakeLower();
         name.SetAt(0, nexa::UpperCase(name[0]));
         m_lower = true;
@@ -295,7 +299,7 @@ void CFileNmFmt::SetTokenStrings(std::vector<CString>& values) {
     }
     for (CString& parameter : m_parameters) {
         for (size_t i = 0; i < 4; ++i) {
-            if (parameter == m_vocabulary.namedTokens[i]) {
+            if (Is(parameter, m_vocabulary.namedTokens[i])) {
                 // Fewer values leave the later tokens as they are.
                 if (i < values.size()) parameter = values[i];
                 break;

@@ -37,6 +37,11 @@ END_MESSAGE_MAP()
 
 CReplaceFontDlg::CReplaceFontDlg() : CDialog(kReplaceFont) {}
 
+INT_PTR CReplaceFontDlg::DoModal() {
+    CDialogResourceScope scope;
+    return CDialog::DoModal();
+}
+
 BOOL CReplaceFontDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     if (CWnd* icon = GetDlgItem(kFontIcon)) icon->SetIcon(LoadIconW(nullptr, IDI_EXCLAMATION), TRUE);

@@ -228,4 +228,18 @@ TEST_F(FormatterTest, VocabularyComesFromTheLanguageResources) {
     }
 }
 
+// Without the language resources no vocabulary text loads: empty pieces stay
+// empty literals and never take a counter's place or a named value.
+TEST(FormatterWithoutResources, EmptyWordsMatchNothing) {
+    CFileNmFmt f(At(2024, 1, 1, 0, 0, 0));
+    ASSERT_TRUE(f.Vocabulary().counterName.IsEmpty());
+    ASSERT_TRUE(f.Vocabulary().namedTokens[0].IsEmpty());
+    f.SetFormat(u"'A'|''|");
+    EXPECT_EQ(f.TokenKinds(), (std::vector<uint32_t>{0, 0, 0}));
+    std::vector<CString> values = {u"X", u"Y", u"Z", u"W"};
+    f.SetTokenStrings(values);
+    EXPECT_EQ(f.BuildName(u"doc.jpg", true).Utf8(), "A-");
+    EXPECT_EQ(f.BuildName(u"doc.jpg", true).Utf8(), "A-");
+}
+
 }  // namespace

@@ -125,11 +125,13 @@ TEST_F(ReplaceFontTest, OpensOnArialAndOkRemembersTheFaceAndUseForAll) {
         EXPECT_EQ(s.Text(21284), CString(u"arial"));
         EXPECT_EQ(s.Checked(21279), 0);
         EXPECT_EQ(dialog.m_fontCombo.GetCurrentLanguage(), 3);
+        EXPECT_GT(CConnectLanguage::Instance().GetResLockCount(), 0);
         s.ChooseText(21284, u"Mono");
         s.Click(21279);
         s.Click(IDOK);
     });
     EXPECT_EQ(Run(dialog), IDOK);
+    EXPECT_EQ(CConnectLanguage::Instance().GetResLockCount(), 0);
     bool all = false;
     CString face;
     int reserved = -1;

@@ -82,6 +82,24 @@ BEGIN_MESSAGE_MAP(CSliderDialog, CDialog)
     ON_WM_HSCROLL()
 END_MESSAGE_MAP()
 
+// A dialog that notes the size WM_SIZE brings.
+class CSizedDialog final : public CDialog {
+public:
+    CSizedDialog() : CDialog(kTpl) {}
+    int width = -1, height = -1;
+
+private:
+    void OnSize(UINT, int cx, int cy) {
+        width = cx;
+        height = cy;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CSizedDialog, CDialog)
+    ON_WM_SIZE()
+END_MESSAGE_MAP()
+
 class DialogEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -272,6 +290,42 @@ TEST_F(DialogEngineTest, SliderClampsAndScrollReachesTheDialog) {
     CDialogDriverScope scope(&user);
     dialog.DoModal();
     EXPECT_EQ(dialog.scrolled, 1);
+}
+
+TEST_F(DialogEngineTest, ResizeFontsIconsAndToolTipsAreSeenByTheUser) {
+    CSizedDialog dialog;
+    CFont font;
+    ASSERT_TRUE(font.CreatePointFont(120, u"Serif"));
+    user.Then([&](CDialogSession& s) {
+        EXPECT_NE(s.Font(kEdit), nullptr);  // controls start with the dialog's font
+        EXPECT_TRUE(s.Resize(300, 200));
+        EXPECT_EQ(dialog.width, 300);
+        EXPECT_EQ(dialog.height, 200);
+        RECT r;
+        dialog.GetClientRect(&r);
+        EXPECT_EQ(r.right, 300);
+        EXPECT_EQ(r.bottom, 200);
+
+        dialog.GetDlgItem(kEdit)->SetFont(&font);
+        EXPECT_EQ(s.Font(kEdit), font.GetSafeHandle());
+        LOGFONTW lf{};
+        ASSERT_GT(dialog.GetDlgItem(kEdit)->GetFont()->GetLogFont(&lf), 0);
+        EXPECT_EQ(CString(lf.lfFaceName), CString(u"Serif"));
+
+        HICON icon = LoadIconW(nullptr, IDI_EXCLAMATION);
+        ASSERT_NE(icon, nullptr);
+        dialog.GetDlgItem(kCheck)->SetIcon(icon, TRUE);
+        EXPECT_EQ(s.Icon(kCheck), icon);
+
+        CToolTipCtrl tips;
+        ASSERT_TRUE(tips.Create(&dialog));
+        EXPECT_TRUE(tips.AddTool(dialog.GetDlgItem(kCombo), u"Pick one"));
+        EXPECT_EQ(s.ToolTip(kCombo), CString(u"Pick one"));
+        s.Click(IDCANCEL);
+    });
+    CDialogDriverScope scope(&user);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(AfxGetDialogJournal().failures.empty());
 }
 
 TEST(MessageBoxes, DefaultButtonsAndDriverAnswers) {

@@ -22,6 +22,33 @@ struct Placement {
 
 bool IsAttachedImage(const CRowIterator* img) { return img && img->IsAttached(); }
 
+// Rows of one image: straight from its pixels when it shows them directly,
+// else through GetRow and ReleaseRow (band views and shown formats).
+class CRowAccess final {
+public:
+    explicit CRowAccess(const CRowIterator* image) : m_image(image) {
+        m_direct = image && image->IsAttached() && image->GetTile(m_tile).Take() == QERR::Success;
+    }
+    CErrorAutoThrow Get(LONG y, BYTE*& row) const {
+        if (m_direct) {
+            row = m_tile.firstRow + int64_t(y) * m_tile.stride;
+            return QERR::Success;
+        }
+        const BYTE* p = nullptr;
+        CErrorAutoThrow rc = m_image->GetRow(p, y);
+        row = const_cast<BYTE*>(p);
+        return rc;
+    }
+    void Release(LONG y) const {
+        if (!m_direct) m_image->ReleaseRow(y);
+    }
+
+private:
+    const CRowIterator* m_image;
+    STile m_tile{};
+    bool m_direct = false;
+};
+
 bool SamePhase(int64_t a, int64_t b, int pixelsPerByte) { return a % pixelsPerByte == b % pixelsPerByte; }
 
 // Copies count indexed pixels; whole bytes only where both rows share the
@@ -60,25 +87,6 @@ void CopyIndexedRow(int bits, BYTE* canvasRow, BYTE* canvasMaskRow, const BYTE* 
         QPutIndex(canvasRow, LONG(cx + i), bits, QGetIndex(layerRow, LONG(lx + i), bits));
         if (canvasMaskRow) canvasMaskRow[cx + i] = m;
     }
-}
-
-// Normal at full opacity without masks or active ranges makes the canvas the
-// layer; when both images lay the area out as one block of whole rows, that
-// is one copy (large enough for the streaming stores of the C library).
-bool CopiesWholeRows(CRowIterator& canvas, const CRowIterator& layer, EBlendMode mode, int opacity,
-                     bool hasCanvasMask, bool hasLayerMask, const SBlendRangeTables* tables, const Placement& p,
-                     int64_t count) {
-    if (mode != eBlendNormal || opacity != 255 || hasCanvasMask || hasLayerMask || (tables && tables->activeCount > 0))
-        return false;
-    STile c, l;
-    if (canvas.GetTile(c).Take() != QERR::Success || layer.GetTile(l).Take() != QERR::Success) return false;
-    const int64_t rowBytes = count * (int64_t(c.bitsPerPixel) / 8);
-    if (c.stride != l.stride || rowBytes != c.stride || count != int64_t(c.width) || p.x0 != 0 ||
-        p.x0 - p.layerDx != 0 || count != int64_t(l.width))
-        return false;
-    const int64_t rows = p.y1 - p.y0;
-    std::memcpy(c.firstRow + p.y0 * c.stride, l.firstRow + (p.y0 - p.layerDy) * l.stride, size_t(rows * c.stride));
-    return true;
 }
 
 }  // namespace
@@ -152,20 +160,20 @@ CErrorAutoThrow CompositeLayer(CRowIterator& canvas, CRowIterator* canvasMask, C
         if (count <= 0 || p.y1 <= p.y0) return QERR::Success;
 
         const BYTE keep = BYTE(keepCanvasMask != 0);
-        if (blendPath && CopiesWholeRows(canvas, *source, mode, opacity, hasCanvasMask, hasLayerMask, tables, p, count))
-            return QERR::Success;
+        const CRowAccess canvasRows(&canvas), layerRows(source), canvasMaskRows(hasCanvasMask ? canvasMask : nullptr),
+            layerMaskRows(hasLayerMask ? layerMask : nullptr);
         for (int64_t y = p.y0; y < p.y1; ++y) {
             const LONG cy = LONG(y), ly = LONG(y - p.layerDy), my = LONG(y - p.maskDy);
             BYTE* canvasRow = nullptr;
             BYTE* canvasMaskRow = nullptr;
-            const BYTE* layerRow = nullptr;
-            const BYTE* maskRow = nullptr;
-            CErrorAutoThrow rc = canvas.GetRow(canvasRow, cy);
+            BYTE* layerRow = nullptr;
+            BYTE* maskRow = nullptr;
+            CErrorAutoThrow rc = canvasRows.Get(cy, canvasRow);
             if (rc.IsError()) return rc;
-            CErrorAutoThrow rl = source->GetRow(layerRow, ly);
-            if (rl.IsError()) { canvas.ReleaseRow(cy); return rl; }
-            if (hasCanvasMask) canvasMask->GetRow(canvasMaskRow, cy).Take();
-            if (hasLayerMask) layerMask->GetRow(maskRow, my).Take();
+            CErrorAutoThrow rl = layerRows.Get(ly, layerRow);
+            if (rl.IsError()) { canvasRows.Release(cy); return rl; }
+            if (hasCanvasMask) canvasMaskRows.Get(cy, canvasMaskRow).Take();
+            if (hasLayerMask) layerMaskRows.Get(my, maskRow).Take();
 
             if (copyPath) {
                 CopyIndexedRow(depthCode, canvasRow, canvasMaskRow, layerRow, maskRow, p, count);
@@ -177,10 +185,10 @@ CErrorAutoThrow CompositeLayer(CRowIterator& canvas, CRowIterator* canvasMask, C
                                      opacity, tables, int32_t(lx), int32_t(ly), keep, mode, nullptr, 1);
                 rowFunction(&ctx);
             }
-            if (hasLayerMask) layerMask->ReleaseRow(my);
-            if (hasCanvasMask) canvasMask->ReleaseRow(cy);
-            source->ReleaseRow(ly);
-            canvas.ReleaseRow(cy);
+            if (hasLayerMask) layerMaskRows.Release(my);
+            if (hasCanvasMask) canvasMaskRows.Release(cy);
+            layerRows.Release(ly);
+            canvasRows.Release(cy);
         }
         return QERR::Success;
     } catch (const CQException& e) {
