@@ -175,6 +175,9 @@ CString CModifyFNFmtDlg::BuildTemplate() {
         } else {
             // No option may split the template.
             token->parameter = Cleaned(token->parameter, u"|");
+            // An empty counter is written as the counter edit makes it: a bare
+            // counter name would read back as a counter of that name's width.
+            if (token->kind == kTokenCounter && token->parameter.IsEmpty()) token->parameter = u"01";
             result += token->text;
             if (!token->parameter.IsEmpty()) result += u':' + token->parameter;
         }

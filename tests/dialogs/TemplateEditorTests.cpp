@@ -118,6 +118,17 @@ TEST_F(TemplateEditorTest, CounterEditDefaultsToOneAndKeepsBarsOut) {
     EXPECT_EQ(Edit(u"", nullptr), CString(u"Counter:10"));
 }
 
+// A counter read without a start is written with the edit's default start,
+// whether or not the user looked at it.
+TEST_F(TemplateEditorTest, CounterWithoutAStartIsWrittenWithOne) {
+    user.Then([](CDialogSession& s) {
+        EXPECT_EQ(s.Text(kTemplate), CString(u"'a'|Counter:01"));
+        EXPECT_EQ(s.Text(kPreview), CString(u"a-01"));
+        s.Click(IDOK);
+    });
+    EXPECT_EQ(Edit(u"'a'|Counter:", nullptr), CString(u"'a'|Counter:01"));
+}
+
 TEST_F(TemplateEditorTest, EachKindShowsItsEditorWithTheParameterSelected) {
     const CString format = u"'lit'|Counter:7|Date:nope|Time:24-hour HH-MM|Document Name:lower case|'Title'";
     user.Then([](CDialogSession& s) {
