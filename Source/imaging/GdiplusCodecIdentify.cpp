@@ -36,10 +36,15 @@ CErrorAutoThrow CGdiplusCodec::Identify(const WCHAR* path, EQiroFileFormats& for
 CErrorAutoThrow CGdiplusCodec::Identify(vcQFile* file, EQiroFileFormats& format) {
     format = QFF_NONE;
     if (!file) return QERR::EmptyPath;
+    // A content look-up that fails, by its answer or by an exception, leaves
+    // the decision to the path's extension.
     try {
         const QiroErrorCode byContent = ImageTypeByQFile(file, &format);
         if (byContent == 0 && format != QFF_NONE) return CErrorAutoThrow();
-        format = QFF_NONE;
+    } catch (...) {
+    }
+    format = QFF_NONE;
+    try {
         const WCHAR* path = file->GetFilePath();
         if (path && *path) return Identify(path, format);
         return CErrorAutoThrow();

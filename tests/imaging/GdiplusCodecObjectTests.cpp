@@ -98,6 +98,40 @@ TEST(GdiplusCodecObject, IdentifiesByContentThenByExtension) {
     EXPECT_EQ(QiroErrorCode(codec.Identify(static_cast<vcQFile*>(nullptr), format)), 211);
 }
 
+// A file object whose every operation fails by raising, as a broken store may.
+class RaisingFile final : public vcQFile {
+public:
+    explicit RaisingFile(const char16_t* path) : m_path(path) {}
+    CErrorAutoThrow Open(UINT) override { throw CQException(QERR::OpenFailed); }
+    CErrorAutoThrow Close() override { return CErrorAutoThrow(); }
+    CErrorAutoThrow Truncate() override { throw CQException(QERR::OpenFailed); }
+    CErrorAutoThrow Read(void*, DWORD, DWORD*) override { throw CQException(QERR::OpenFailed); }
+    CErrorAutoThrow Write(const void*, DWORD, DWORD*) override { throw CQException(QERR::OpenFailed); }
+    CErrorAutoThrow Seek(LONGLONG, UINT, ULONGLONG*) override { throw CQException(QERR::OpenFailed); }
+    CErrorAutoThrow GetSize(ULONGLONG&) override { throw CQException(QERR::OpenFailed); }
+    bool IsOpen() const override { return false; }
+    bool CheckContent() override { return false; }
+    const WCHAR* GetFilePath() const override { return m_path; }
+
+private:
+    const char16_t* m_path;
+};
+
+TEST(GdiplusCodecObject, AContentLookUpThatRaisesFallsBackToTheExtension) {
+    CGdiplusCodec codec;
+    struct Case {
+        const char16_t* path;
+        QiroErrorCode code;
+        EQiroFileFormats format;
+    } cases[] = {{u"/pics/a.png", 0, QFF_PNG}, {u"/pics/a.txt", 103, QFF_NONE}, {u"", 0, QFF_NONE}};
+    for (const Case& c : cases) {
+        RaisingFile file(c.path);
+        EQiroFileFormats format = QFF_TIF;
+        EXPECT_EQ(QiroErrorCode(codec.Identify(&file, format)), c.code) << nexa::Utf16ToUtf8(c.path);
+        EXPECT_EQ(format, c.format) << nexa::Utf16ToUtf8(c.path);
+    }
+}
+
 TEST(GdiplusCodecObject, RequestsAreCheckedBeforeAnyWork) {
     TempDir tmp;
     CGdiplusCodec codec;
