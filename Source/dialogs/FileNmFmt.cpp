@@ -5,6 +5,7 @@
 // is always a plain file name, never a path.
 #include "FileNmFmt.h"
 #include <climits>
+#include "QiroTrace.h"
 #include "DialogResources.h"
 #include "ModifyFNFmtDlg.h"
 #include "NexaControls.h"
@@ -61,6 +62,17 @@ CString ZeroPadded(long long value, int width) {
     if (int(digits.size()) < width) digits.insert(0, size_t(width) - digits.size(), u'0');
     if (value < 0) digits.insert(digits.begin(), u'-');
     return CString(std::u16string_view(digits));
+}
+
+// What escapes an operation is traced; the host gets the operation's empty answer.
+void TraceFailure(const char16_t* where) {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        RTRACE_ERROR(where)(u"failed: %S\n", e.what());
+    } catch (...) {
+        RTRACE_ERROR(where)(u"failed\n");
+    }
 }
 
 // A text of the vocabulary matches exactly; one that failed to load (empty)
@@ -126,7 +138,7 @@ ULONG CFileNmFmt::Release() {
     return left;
 }
 
-CErrorAutoThrow CFileNmFmt::SetFormat(const CString& format) {
+CErrorAutoThrow CFileNmFmt::SetFormat(const CString& format) try {
     m_format = format;
     m_upper = m_lower = false;
     if (format.IsEmpty()) return QERR::Success;
@@ -143,6 +155,12 @@ CErrorAutoThrow CFileNmFmt::SetFormat(const CString& format) {
         start = bar + 1;
     }
     return QERR::Success;
+} catch (...) {
+    // Kinds and parameters stay paired: a half-parsed template is dropped.
+    m_kinds.clear();
+    m_parameters.clear();
+    TraceFailure(u"CFileNmFmt::SetFormat");
+    return QERR::OutOfMemory;
 }
 
 void CFileNmFmt::ParsePiece(const CString& piece) {
@@ -170,7 +188,7 @@ void CFileNmFmt::ParsePiece(const CString& piece) {
 }
 
 CString CFileNmFmt::FormatName(const CString& format, const CString& documentPath, bool dashes) {
-    SetFormat(format);
+    if (SetFormat(format).Take() != QERR::Success) return CString();
     return BuildName(documentPath, dashes);
 }
 
@@ -255,7 +273,7 @@ CString CFileNmFmt::DocumentName(const CString& path, const CString& option) {
     return name;
 }
 
-CString CFileNmFmt::BuildName(const CString& documentPath, bool dashes) {
+CString CFileNmFmt::BuildName(const CString& documentPath, bool dashes) try {
     CString result;
     size_t n = m_kinds.size();
     for (size_t i = 0; i < n; ++i) {
@@ -283,16 +301,22 @@ CString CFileNmFmt::BuildName(const CString& documentPath, bool dashes) {
     result.Trim();
     if (result == u"." || result == u"..") result.Empty();
     return result;
+} catch (...) {
+    TraceFailure(u"CFileNmFmt::BuildName");
+    return CString();
 }
 
-CString CFileNmFmt::ApplyCase(const CString& text) {
+CString CFileNmFmt::ApplyCase(const CString& text) try {
     CString out = text;
     if (m_upper) out.MakeUpper();
     if (m_lower) out.MakeLower();
     return out;
+} catch (...) {
+    TraceFailure(u"CFileNmFmt::ApplyCase");
+    return CString();
 }
 
-void CFileNmFmt::SetTokenStrings(std::vector<CString>& values) {
+void CFileNmFmt::SetTokenStrings(std::vector<CString>& values) try {
     for (CString& value : values) {
         if (value.FindOneOf(kForbiddenInValues) >= 0) RemoveAll(value, kForbiddenInValues);
         value.Trim();
@@ -306,6 +330,8 @@ void CFileNmFmt::SetTokenStrings(std::vector<CString>& values) {
             }
         }
     }
+} catch (...) {
+    TraceFailure(u"CFileNmFmt::SetTokenStrings");
 }
 
 CString CFileNmFmt::EditFormat(const CString& format, UINT* dashState) {

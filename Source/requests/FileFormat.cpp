@@ -128,16 +128,31 @@ CErrorAutoThrow CFileFormat::InitializeFileRequest(tSFILEREQUEST* request, SCond
     return QERR::Success;
 }
 
+namespace {
+// The steps reads and writes share: check the request, read its format ID,
+// and give formats that open their file themselves a disk file object on
+// the request's path. `handled` says the answer is final.
+CErrorAutoThrow PrepareSelfOpeningFormat(tSFILEREQUEST* request, uint32_t& format, bool& handled) {
+    handled = true;
+    if (!request || !request->pConduit) return QERR::InvalidArgument;
+    requestconduit::GetFileFormat(request->pConduit, &format).ThrowIfError();
+    if (OpensFileItself(format)) {
+        if (!request->szPath[0]) return QERR::InvalidArgument;
+        ReplaceFileObject(*request, new CQFileDisk(request->szPath));
+        return QERR::Success;
+    }
+    handled = false;
+    return QERR::Success;
+}
+}  // namespace
+
 CErrorAutoThrow CFileFormat::InitFileForRead(tSFILEREQUEST* request) {
     try {
-        if (!request || !request->pConduit) return QERR::InvalidArgument;
         uint32_t format = 0;
-        requestconduit::GetFileFormat(request->pConduit, &format).ThrowIfError();
-        if (OpensFileItself(format)) {
-            if (!request->szPath[0]) return QERR::InvalidArgument;
-            ReplaceFileObject(*request, new CQFileDisk(request->szPath));
-            return QERR::Success;
-        }
+        bool handled = false;
+        CErrorAutoThrow early = PrepareSelfOpeningFormat(request, format, handled);
+        if (handled) return early;
+        early.Take();
         if (!request->pFile) {
             if (request->dwStorageKind != eStorageDisk) return QERR::InvalidArgument;
             ReplaceFileObject(*request, new CQFileDisk(request->szPath));
@@ -160,14 +175,11 @@ CErrorAutoThrow CFileFormat::InitFileForRead(tSFILEREQUEST* request) {
 
 CErrorAutoThrow CFileFormat::InitFileForWrite(tSFILEREQUEST* request) {
     try {
-        if (!request || !request->pConduit) return QERR::InvalidArgument;
         uint32_t format = 0;
-        requestconduit::GetFileFormat(request->pConduit, &format).ThrowIfError();
-        if (OpensFileItself(format)) {
-            if (!request->szPath[0]) return QERR::InvalidArgument;
-            ReplaceFileObject(*request, new CQFileDisk(request->szPath));
-            return QERR::Success;
-        }
+        bool handled = false;
+        CErrorAutoThrow early = PrepareSelfOpeningFormat(request, format, handled);
+        if (handled) return early;
+        early.Take();
         if (request->pFile) return QERR::Success;
         if (request->dwStorageKind == eStorageDisk)
             ReplaceFileObject(*request, new CQFileDisk(request->szPath));

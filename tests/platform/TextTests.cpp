@@ -18,6 +18,8 @@ TEST(WideFormat, MsvcConversions) {
         {u"[00ff|x]", nexa::Format(u"[%04x|%c]", 255u, u'x')},
         {u"[1.50]", nexa::Format(u"[%.2f]", 1.5)},
         {u"[100%]", nexa::Format(u"[%d%%]", 100)},
+        // Wide fields keep every digit.
+        {std::u16string(600, u'0') + u"7", nexa::Format(u"%0601d", 7)},
     };
     for (const Case& c : cases) EXPECT_EQ(c.expected, c.actual);
 }

@@ -88,7 +88,7 @@ protected:
 
 TEST_F(DispatcherTest, InitializeFileRequestClearsTheRecordAndFixesTheThumbnail) {
     tSFILEREQUEST request;
-    std::memset(&request, 0xAB, sizeof request);
+    std::memset(static_cast<void*>(&request), 0xAB, sizeof request);
     EXPECT_EQ(list.InitializeFileRequest(nullptr, conduit.Record(), nullptr).Take(), QERR::InvalidArgument);
     EXPECT_EQ(list.InitializeFileRequest(&request, nullptr, nullptr).Take(), QERR::InvalidArgument);
     for (QiroErrorCode tableAnswer : {QERR::Success, QERR::MissingObject}) {
@@ -102,7 +102,7 @@ TEST_F(DispatcherTest, InitializeFileRequestClearsTheRecordAndFixesTheThumbnail)
         std::memcpy(&atConduit, bytes + 3440, sizeof atConduit);
         EXPECT_EQ(atConduit, conduit.Record());
         for (size_t i = 4; i < sizeof request; ++i)
-            if (i < 3440 || i >= 3448) ASSERT_EQ(bytes[i], 0) << "byte " << i;
+            if (i < 3440 || i >= 3448) { ASSERT_EQ(bytes[i], 0) << "byte " << i; }
         EXPECT_EQ(specs.dib.width, 300u);
         EXPECT_EQ(specs.dib.height, 300u);
         EXPECT_EQ(specs.dib.bitsPerPixel, 24);
@@ -140,7 +140,7 @@ TEST_F(DispatcherTest, InitFileForReadChecksTheFile) {
         request.dwStorageKind = c.kind;
         EXPECT_EQ(list.InitFileForRead(&request).Take(), c.result) << nexa::Utf16ToUtf8(c.path) << " " << c.format;
         EXPECT_EQ(request.pFile != nullptr, c.fileObject);
-        if (request.pFile) EXPECT_FALSE(request.pFile->IsOpen());
+        if (request.pFile) { EXPECT_FALSE(request.pFile->IsOpen()); }
         list.CleanupFile(&request, nullptr);
         EXPECT_EQ(request.pFile, nullptr);
     }
@@ -239,7 +239,7 @@ TEST_F(DispatcherTest, DecodeRoadsByFormatAndCodecAnswer) {
         EXPECT_EQ(list.DecodeImage(&request, true).Take(), c.result);
         EXPECT_EQ(m_codec->Count("Decode"), c.decodes);
         EXPECT_EQ(conduit.formatsSet, c.formatsSet);
-        if (c.road) EXPECT_TRUE(Traced(c.road));
+        if (c.road) { EXPECT_TRUE(Traced(c.road)); }
         EXPECT_FALSE(list.IsLocked());
         list.CleanupFile(&request, nullptr);
     }

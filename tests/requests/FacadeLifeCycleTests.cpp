@@ -355,8 +355,8 @@ TEST_F(FacadeTest, FormatDescriptionRecordFromTheLibraryOrAList) {
         EncodeParmsInit(parms, c.format);
         EXPECT_EQ(facade.GetFormatDesc(&desc, &parms).Take(), c.result) << c.format;
         EXPECT_EQ(desc.fromList, c.fromList) << c.format;
-        if (c.fromList) EXPECT_EQ(std::u16string(desc.text).substr(0, 11), u"Listed only");
-        if (c.result == 0) EXPECT_NE(desc.text[0], 0);
+        if (c.fromList) { EXPECT_EQ(std::u16string(desc.text).substr(0, 11), u"Listed only"); }
+        if (c.result == 0) { EXPECT_NE(desc.text[0], 0); }
     }
     write.Reset();
 }

@@ -154,49 +154,55 @@ std::string PadText(const std::u16string& text, const Directive& s, std::u16stri
     return {};
 }
 
-// Formats one numeric conversion through the C library with fixed widths.
+// snprintf into a string of whatever length the conversion needs.
+template <class... Args>
+std::string PrintC(const std::string& pattern, Args... values) {
+    int n = std::snprintf(nullptr, 0, pattern.c_str(), values...);
+    if (n <= 0) return {};
+    std::string text(size_t(n) + 1, '\0');
+    std::snprintf(text.data(), text.size(), pattern.c_str(), values...);
+    text.resize(size_t(n));
+    return text;
+}
+
+// Formats one numeric conversion through the C library; widths and
+// precisions of any size keep every digit.
 std::string FormatNumber(const Directive& s, va_list& args) {
     std::string pattern = "%" + s.flags;
     if (s.width >= 0) pattern += std::to_string(s.width);
     if (s.precision >= 0) pattern += "." + std::to_string(s.precision);
-    char buf[512];
     switch (s.conv) {
         case 'd': case 'i': {
             long long v;
             if (s.size == Directive::Long64) v = va_arg(args, long long);
             else if (s.size == Directive::Short) v = short(va_arg(args, int));
             else v = va_arg(args, int);
-            std::snprintf(buf, sizeof buf, (pattern + "lld").c_str(), v);
-            break;
+            return PrintC(pattern + "lld", v);
         }
         case 'u': case 'x': case 'X': case 'o': {
             unsigned long long v;
             if (s.size == Directive::Long64) v = va_arg(args, unsigned long long);
             else if (s.size == Directive::Short) v = (unsigned short)(va_arg(args, unsigned int));
             else v = va_arg(args, unsigned int);
-            std::snprintf(buf, sizeof buf, (pattern + "ll" + s.conv).c_str(), v);
-            break;
+            return PrintC(pattern + "ll" + s.conv, v);
         }
         case 'p': {
             void* v = va_arg(args, void*);
             // MSVC prints pointers as 16 upper-case hex digits.
-            std::snprintf(buf, sizeof buf, "%016llX", (unsigned long long)(uintptr_t)v);
-            break;
+            return PrintC("%016llX", (unsigned long long)(uintptr_t)v);
         }
         case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': {
             if (s.size == Directive::LongDouble) {
                 long double v = va_arg(args, long double);
-                std::snprintf(buf, sizeof buf, (pattern + "L" + s.conv).c_str(), v);
+                return PrintC(pattern + "L" + s.conv, v);
             } else {
                 double v = va_arg(args, double);
-                std::snprintf(buf, sizeof buf, (pattern + s.conv).c_str(), v);
+                return PrintC(pattern + s.conv, v);
             }
-            break;
         }
         default:
-            buf[0] = 0;
+            return {};
     }
-    return buf;
 }
 
 template <class Char>
