@@ -4,7 +4,9 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "ConduitRasterRecords.h"
 #include "EncodeParms.h"
@@ -44,43 +46,54 @@ struct SEncodeParmsHolder {
 class CPackedDib final {
 public:
     explicit CPackedDib(const CRowIterator& image) {
-        ReserveHugePages(image);
-        image.CopyToPackedDIB(m_bytes);
+        const size_t size = image.GetPackedDIBSize();
+        if (size == 0 || !Reserve(size)) return;
+        if (image.CopyToPackedDIB(m_bytes.get(), size) == 0)
+            m_size = size;
+        else
+            m_bytes.reset();
     }
-    const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(m_bytes.data()); }
+    const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(m_bytes.get()); }
     // Where the bits start; false when the block cannot hold them.
     bool Bits(BYTE*& bits);
 
 private:
-    // A large DIB is reserved up front and backed by huge pages where the
-    // system allows, so the copy does not fault once per 4 KiB page.
-    void ReserveHugePages(const CRowIterator& image) {
-        const BITMAPINFOHEADER h = image.GetCompatibleBitmapInfoHeader();
-        const uint64_t rows = uint64_t(h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight);
-        const uint64_t bytes = sizeof(h) + 256 * 4 + (uint64_t(h.biBitCount) * uint64_t(h.biWidth < 0 ? 0 : h.biWidth) + 31) / 32 * 4 * rows;
-        constexpr uint64_t kWorthIt = uint64_t(8) << 20, kHugePage = uint64_t(2) << 20;
-        if (bytes < kWorthIt || bytes > (uint64_t(1) << 34)) return;
-        m_bytes.reserve(size_t(bytes));
-        const uintptr_t start = (reinterpret_cast<uintptr_t>(m_bytes.data()) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
-        const uintptr_t end = (reinterpret_cast<uintptr_t>(m_bytes.data()) + bytes) & ~uintptr_t(kHugePage - 1);
-        if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    struct SFree {
+        void operator()(BYTE* p) const noexcept { std::free(p); }
+    };
+
+    // The copy writes every byte, so the block is not cleared first. A large
+    // one is aligned to huge pages and backed by them where the system
+    // allows, so the copy does not fault once per 4 KiB page.
+    bool Reserve(size_t size) {
+        constexpr size_t kWorthIt = size_t(8) << 20, kHugePage = size_t(2) << 20;
+        if (size < kWorthIt) {
+            m_bytes.reset(static_cast<BYTE*>(std::malloc(size)));
+            return m_bytes != nullptr;
+        }
+        const size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+        m_bytes.reset(static_cast<BYTE*>(std::aligned_alloc(kHugePage, rounded)));
+        if (!m_bytes) return false;
+        ::madvise(m_bytes.get(), rounded, MADV_HUGEPAGE);  // a hint; plain pages work too
+        return true;
     }
 
-    std::vector<BYTE> m_bytes;
+    std::unique_ptr<BYTE, SFree> m_bytes;
+    size_t m_size = 0;
 };
 
 // The bits follow the header and the colour table (biClrUsed entries, else a
 // full table below 9 bits).
 bool CPackedDib::Bits(BYTE*& bits) {
-    if (m_bytes.size() < sizeof(BITMAPINFOHEADER)) return false;
+    if (!m_bytes || m_size < sizeof(BITMAPINFOHEADER)) return false;
     BITMAPINFOHEADER h;
-    std::memcpy(&h, m_bytes.data(), sizeof(h));
+    std::memcpy(&h, m_bytes.get(), sizeof(h));
     const size_t table = h.biClrUsed ? size_t(h.biClrUsed) * 4 : h.biBitCount < 9 ? (size_t(1) << h.biBitCount) * 4 : 0;
     const size_t offset = size_t(h.biSize) + table;
     const uint64_t rows = uint64_t(h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight);
     const uint64_t stride = (uint64_t(h.biBitCount) * uint64_t(h.biWidth < 0 ? 0 : h.biWidth) + 31) / 32 * 4;
-    if (h.biSize < sizeof(h) || offset + stride * rows > m_bytes.size()) return false;
-    bits = m_bytes.data() + offset;
+    if (h.biSize < sizeof(h) || offset + stride * rows > m_size) return false;
+    bits = m_bytes.get() + offset;
     return true;
 }
 

@@ -199,7 +199,8 @@ const Road kJpeg{QFF_JPG, ".jpg", LibJpegWrite, LibJpegRead};
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// One decode and one encode each way per iteration; the ratio is summed over all.
+// One decode and one encode each way per iteration; the ratios are summed over
+// all, for the whole road and for each half of it.
 void Overhead(benchmark::State& state, const Road& road) {
     const fs::path dir = fs::temp_directory_path() / "codec-bench";
     fs::create_directories(dir);
@@ -209,11 +210,12 @@ void Overhead(benchmark::State& state, const Road& road) {
     std::vector<png_bytep> rows = Rows(Picture());
     road.write(source, rows.data());
     CGdiplusCodec codec;
-    double codecTime = 0, libraryTime = 0;
+    double codecDecode = 0, codecEncode = 0, libraryDecode = 0, libraryEncode = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         BenchConduit decode(QFF_NONE, 0);
         if (RunCodec(codec, decode, source, false) != 0) state.SkipWithError("codec decode failed");
+        auto tDecoded = std::chrono::steady_clock::now();
         BenchConduit encode(road.format, 15);  // quality 85
         encode.composite = decode.received;
         if (RunCodec(codec, encode, codecOut, true) != 0) state.SkipWithError("codec encode failed");
@@ -222,15 +224,22 @@ void Overhead(benchmark::State& state, const Road& road) {
         road.read(source, pixels);
         std::vector<png_bytep> decodedRows(kSide);
         for (LONG y = 0; y < kSide; ++y) decodedRows[size_t(y)] = pixels.data() + size_t(y) * kSide * 3;
+        auto tRead = std::chrono::steady_clock::now();
         road.write(libraryOut, decodedRows.data());
         auto t2 = std::chrono::steady_clock::now();
-        codecTime += Seconds(t1 - t0);
-        libraryTime += Seconds(t2 - t1);
+        codecDecode += Seconds(tDecoded - t0);
+        codecEncode += Seconds(t1 - tDecoded);
+        libraryDecode += Seconds(tRead - t1);
+        libraryEncode += Seconds(t2 - tRead);
         benchmark::DoNotOptimize(pixels.data());
     }
+    const double codecTime = codecDecode + codecEncode, libraryTime = libraryDecode + libraryEncode;
+    auto ratio = [](double codecSide, double librarySide) { return librarySide > 0 ? codecSide / librarySide : 0; };
     state.counters["codec_s"] = codecTime / double(state.iterations());
     state.counters["library_s"] = libraryTime / double(state.iterations());
-    state.counters["ratio"] = libraryTime > 0 ? codecTime / libraryTime : 0;
+    state.counters["ratio"] = ratio(codecTime, libraryTime);
+    state.counters["decode_ratio"] = ratio(codecDecode, libraryDecode);
+    state.counters["encode_ratio"] = ratio(codecEncode, libraryEncode);
     std::error_code ec;
     fs::remove_all(dir, ec);
 }

@@ -107,6 +107,11 @@ public:
 
     // A packed DIB of the image: header, colour table, bottom-up rows.
     CErrorAutoThrow CopyToPackedDIB(std::vector<BYTE>& dib) const;
+    // Bytes that packed DIB takes; 0 when the image has no DIB form.
+    size_t GetPackedDIBSize() const noexcept;
+    // The same packed DIB into caller memory of at least that size, every
+    // byte written, so the memory need not be cleared first.
+    CErrorAutoThrow CopyToPackedDIB(BYTE* dib, size_t size) const;
     // The same packed DIB in a new movable memory block (flags QMM_GHND);
     // block receives it. The flag is kept for callers and changes nothing.
     CErrorAutoThrow CopyToDIB(QMMBlock& block, bool flag = false) const;

@@ -61,37 +61,54 @@ BITMAPINFOHEADER CRowIterator::GetCompatibleBitmapInfoHeader() const noexcept {
     return h;
 }
 
+size_t CRowIterator::GetPackedDIBSize() const noexcept {
+    if (!IsAttached() || IsConverted()) return 0;
+    DibForm form = FormOf(GetPixelFormat());
+    if (form.bits == 0) return 0;
+    BITMAPINFOHEADER h = GetCompatibleBitmapInfoHeader();
+    return sizeof(h) + size_t(h.biClrUsed) * sizeof(RGBQUAD) + QBytesPerRow(m_width, form.bits) * size_t(m_height);
+}
+
 CErrorAutoThrow CRowIterator::CopyToPackedDIB(std::vector<BYTE>& dib) const {
     dib.clear();
-    if (!IsAttached() || IsConverted()) return QERR::InvalidArgument;
-    EQPixelFormat f = GetPixelFormat();
-    DibForm form = FormOf(f);
-    if (form.bits == 0) return QERR::InvalidArgument;
-    BITMAPINFOHEADER h = GetCompatibleBitmapInfoHeader();
-    size_t tableBytes = size_t(h.biClrUsed) * sizeof(RGBQUAD);
-    size_t rowBytes = QBytesPerRow(m_width, form.bits);
+    const size_t size = GetPackedDIBSize();
+    if (size == 0) return QERR::InvalidArgument;
     try {
-        dib.assign(sizeof(h) + tableBytes + rowBytes * size_t(m_height), 0);
+        dib.resize(size);
     } catch (const std::bad_alloc&) {
         return QERR::OutOfMemory;
     }
-    std::memcpy(dib.data(), &h, sizeof(h));
-    RGBQUAD* table = reinterpret_cast<RGBQUAD*>(dib.data() + sizeof(h));
+    return CopyToPackedDIB(dib.data(), dib.size());
+}
+
+CErrorAutoThrow CRowIterator::CopyToPackedDIB(BYTE* dib, size_t size) const {
+    const size_t needed = GetPackedDIBSize();
+    if (!dib || needed == 0 || size < needed) return QERR::InvalidArgument;
+    EQPixelFormat f = GetPixelFormat();
+    DibForm form = FormOf(f);
+    BITMAPINFOHEADER h = GetCompatibleBitmapInfoHeader();
+    size_t tableBytes = size_t(h.biClrUsed) * sizeof(RGBQUAD);
+    size_t rowBytes = QBytesPerRow(m_width, form.bits);
+    std::memcpy(dib, &h, sizeof(h));
+    RGBQUAD* table = reinterpret_cast<RGBQUAD*>(dib + sizeof(h));
     if (form.greyTable)
         for (int i = 0; i < 256; ++i) table[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
     else if (tableBytes)
         std::memcpy(table, GetPalette(), tableBytes);
-    BYTE* bits = dib.data() + sizeof(h) + tableBytes;
+    BYTE* bits = dib + sizeof(h) + tableBytes;
     int ownBits = m_pStore->bitsPerPixel;
     bool sameLayout = ownBits == form.bits;
+    const size_t usedBytes = (size_t(m_width) * form.bits + 7) / 8;
     for (LONG y = 0; y < m_height; ++y) {
         const BYTE* src = m_pStore->Row(m_top + y);
         BYTE* dst = bits + size_t(m_height - 1 - y) * rowBytes;
         if (sameLayout && (int64_t(m_left) * ownBits) % 8 == 0) {
-            std::memcpy(dst, src + int64_t(m_left) * ownBits / 8, (size_t(m_width) * ownBits + 7) / 8);
+            std::memcpy(dst, src + int64_t(m_left) * ownBits / 8, usedBytes);
+            std::memset(dst + usedBytes, 0, rowBytes - usedBytes);
             if (ownBits < 8)  // clear the bits past the last pixel
                 for (LONG x = m_width; x < LONG(rowBytes * 8 / ownBits); ++x) QPutIndex(dst, x, ownBits, 0);
         } else {
+            std::memset(dst, 0, rowBytes);
             for (LONG x = 0; x < m_width; ++x) PutDibPixel(f, src + int64_t(m_left) * ownBits / 8, x, dst);
         }
     }
