@@ -6,6 +6,7 @@
 
 #include "GdiplusCodecFormats.h"
 #include "IPTC.h"
+#include "QFFRelease.h"
 #include "QiroTrace.h"
 #include "wstr.h"
 
@@ -69,7 +70,11 @@ bool FindCodec(const WCHAR* mimeType, CLSID* clsid) {
 }  // namespace
 
 CFileImageInfo::~CFileImageInfo() {
-    // The EXIF reference goes with the record; the IPTC object is ours.
+    // The record holds the only use of its EXIF bytes and its IPTC object.
+    if (m_info.exif) {
+        FreePrimary(m_info.exif);
+        m_info.exif = QMM_NULL;
+    }
     delete m_info.iptc;
     m_info.iptc = nullptr;
 }
