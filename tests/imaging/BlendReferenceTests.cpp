@@ -68,7 +68,19 @@ uint32_t InPlaceOp(int mode, uint32_t b, uint32_t l, uint32_t x, uint32_t a, uin
     return q > 255 ? 0 : 255 - q;
 }
 
-// One pixel of the modes the reference covers (not the colour-model ones).
+// The colour a combiner gives: which of hue, saturation and luma come from the layer.
+void CombinedColour(int mode, const BYTE* b, const BYTE* l, BYTE* out) {
+    const bool hsl = mode >= 17;
+    const int kind = hsl ? mode - 17 : mode - 3;  // 0 hue, 1 saturation, 2 colour
+    SQColorFract base, layer;
+    if (hsl) { RGB_to_HSL_Fract(b[2], b[1], b[0], base); RGB_to_HSL_Fract(l[2], l[1], l[0], layer); }
+    else { RGB_to_HSY_Fract(b[2], b[1], b[0], base); RGB_to_HSY_Fract(l[2], l[1], l[0], layer); }
+    SQColorFract mixed{kind != 1 ? layer.hue : base.hue, kind != 0 ? layer.saturation : base.saturation, base.luma};
+    if (hsl) HSL_Fract_to_RGB(mixed, out[2], out[1], out[0]);
+    else HSY_Fract_to_RGB(mixed, out[2], out[1], out[0]);
+}
+
+// One pixel of the modes the reference covers (all but the two luminance modes).
 void ReferencePixel(int mode, int px, BYTE* b, const BYTE* l, uint32_t m, uint32_t c, bool keep, BYTE* cOut,
                     uint32_t o, const SBlendRangeTables* T, int64_t x, int64_t y) {
     auto setMask = [&](uint32_t v) { if (!keep) *cOut = BYTE(v); };
@@ -84,6 +96,22 @@ void ReferencePixel(int mode, int px, BYTE* b, const BYTE* l, uint32_t m, uint32
         if (a == 0 || a < t) return;
         std::memcpy(b, l, size_t(px));
         setMask(255);
+    } else if ((mode >= 3 && mode <= 5) || (mode >= 17 && mode <= 19)) {
+        uint32_t ar = RangeAlpha(px, T, l, b, m, c, o), a = L(m * ar);
+        if (!a) return;
+        uint32_t n = c + L((255 - c) * a), r = Ratio(a, n);
+        uint32_t X[3] = {l[0], l[1], l[2]}, Y[3] = {b[0], b[1], b[2]};
+        if (c) {
+            BYTE out[3];
+            CombinedColour(mode, b, l, out);
+            for (int k = 0; k < 3; ++k) {
+                uint32_t f = L(b[k] * (255 - ar) + out[k] * ar);
+                X[k] = L(l[k] * (255 - c) + f * c);
+                Y[k] = L(b[k] * (255 - m) + f * m);
+            }
+        }
+        for (int k = 0; k < 3; ++k) b[k] = BYTE((Y[k] * (65536 - r) + X[k] * r + 32768) >> 16);
+        setMask(n);
     } else if (mode == 12 || mode == 14 || mode == 15) {
         uint32_t ar = RangeAlpha(px, T, l, b, m, c, o), a = L(m * ar);
         if (!a) return;
@@ -126,8 +154,9 @@ TEST(BlendRows, EveryRowFunctionFollowsThePerPixelRules) {
     ASSERT_EQ(BuildBlendRangeTables(record, &ranges), 4);
     std::mt19937 rng(2024);
     const int count = 301;
-    for (int mode : {0, 1, 2, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})
-        for (int px : {1, 3})
+    for (int mode : {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19})
+        for (int px : {1, 3}) {
+            if (!SelectBlendRowFunction(EBlendMode(mode), px)) continue;
             for (int variant = 0; variant < 16; ++variant) {
                 const bool layerMask = variant & 1, canvasMask = variant & 2, keep = variant & 4, withRanges = variant & 8;
                 for (int opacity : {255, 200, 1}) {
@@ -154,4 +183,5 @@ TEST(BlendRows, EveryRowFunctionFollowsThePerPixelRules) {
                     ASSERT_EQ(cmask, wantMask);
                 }
             }
+        }
 }
