@@ -80,7 +80,18 @@ void CombinedColour(int mode, const BYTE* b, const BYTE* l, BYTE* out) {
     else HSY_Fract_to_RGB(mixed, out[2], out[1], out[0]);
 }
 
-// One pixel of the modes the reference covers (all but the two luminance modes).
+void ToModel(bool hsl, const BYTE* p, SQColorFract& f) {
+    if (hsl) RGB_to_HSL_Fract(p[2], p[1], p[0], f);
+    else RGB_to_HSY_Fract(p[2], p[1], p[0], f);
+}
+// A luma as the integer the luminance modes divide, at the library's fraction scale.
+uint64_t LumaOf(bool hsl, const BYTE* p) {
+    SQColorFract f;
+    ToModel(hsl, p, f);
+    return uint64_t(f.luma * kQFractIntScale + 0.5);
+}
+
+// One pixel of any mode.
 void ReferencePixel(int mode, int px, BYTE* b, const BYTE* l, uint32_t m, uint32_t c, bool keep, BYTE* cOut,
                     uint32_t o, const SBlendRangeTables* T, int64_t x, int64_t y) {
     auto setMask = [&](uint32_t v) { if (!keep) *cOut = BYTE(v); };
@@ -96,6 +107,24 @@ void ReferencePixel(int mode, int px, BYTE* b, const BYTE* l, uint32_t m, uint32
         if (a == 0 || a < t) return;
         std::memcpy(b, l, size_t(px));
         setMask(255);
+    } else if (mode == 6 || mode == 20) {
+        const bool hsl = mode == 20;
+        uint32_t a = RangeAlpha(px, T, l, b, m, c, L(m * o));
+        if (!a) return;
+        if (c == 0) {
+            std::memcpy(b, l, 3);
+        } else {
+            uint32_t t = L((255 - c) * a), r = Ratio(t, c + t);
+            BYTE mixed[3];
+            for (int k = 0; k < 3; ++k) mixed[k] = BYTE((l[k] * r + 32768 + b[k] * (65536 - r)) >> 16);
+            SQColorFract mf;
+            ToModel(hsl, mixed, mf);
+            const uint64_t t2 = L((255 - a) * c);
+            mf.luma = double((t2 * LumaOf(hsl, b) + a * LumaOf(hsl, l)) / (t2 + a)) / kQFractIntScale;
+            if (hsl) HSL_Fract_to_RGB(mf, b[2], b[1], b[0]);
+            else HSY_Fract_to_RGB(mf, b[2], b[1], b[0]);
+        }
+        setMask(c + L((255 - c) * a));
     } else if ((mode >= 3 && mode <= 5) || (mode >= 17 && mode <= 19)) {
         uint32_t ar = RangeAlpha(px, T, l, b, m, c, o), a = L(m * ar);
         if (!a) return;
@@ -154,7 +183,7 @@ TEST(BlendRows, EveryRowFunctionFollowsThePerPixelRules) {
     ASSERT_EQ(BuildBlendRangeTables(record, &ranges), 4);
     std::mt19937 rng(2024);
     const int count = 301;
-    for (int mode : {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19})
+    for (int mode : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20})
         for (int px : {1, 3}) {
             if (!SelectBlendRowFunction(EBlendMode(mode), px)) continue;
             for (int variant = 0; variant < 16; ++variant) {
