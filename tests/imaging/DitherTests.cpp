@@ -1,6 +1,7 @@
 // Dithering to a palette: error splits, strength, pre-quantisation, the
 // ordered matrix, the path table and the bottom-up error flow.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 #include "QPixelAccess.h"
@@ -213,5 +214,129 @@ TEST(DitherDIBToPalette, ReadsThirtyTwoBitColourWithoutItsFourthByte) {
         ASSERT_EQ(Dither(src, dst, 8, eDitherNearest).Take(), 0) << int(f);
         EXPECT_EQ(IndexAt(dst, 2, 1), 5);  // cube entry (255, 0, 0)
         EXPECT_EQ(src.GetBPP(), 32);
+    }
+}
+
+namespace {
+// Error diffusion written out plainly: two error rows of (width + 2) slots of
+// blue, green, red; rows from the last up; each error split right, below-left,
+// below and below-right.
+struct PlainDiffusion {
+    int w, h;
+    std::vector<int> first, second;
+    PlainDiffusion(int w_, int h_) : w(w_), h(h_), first(size_t(w_ + 2) * 3), second(size_t(w_ + 2) * 3) {}
+    void StartRow() {
+        first = second;
+        second[3] = second[4] = second[5] = 0;
+    }
+    static int Split(int e, int which) {  // 0 right, 1 below-left, 2 below, 3 below-right
+        const int t1 = (e + 8) / 16, r = e - t1, t2 = (2 * r + 5) / 10, r2 = r - t2, t3 = (5 * r2 + 6) / 12;
+        const int parts[4] = {r2 - t3, t2, t3, t1};
+        return parts[which];
+    }
+};
+
+int PlainNearest(const int* v, const std::vector<RGBQUAD>& pal, int count) {
+    int best = 0, bestD = 1 << 30;
+    for (int i = 0; i < count; ++i) {
+        const int d = (v[0] - pal[size_t(i)].rgbBlue) * (v[0] - pal[size_t(i)].rgbBlue) +
+                      (v[1] - pal[size_t(i)].rgbGreen) * (v[1] - pal[size_t(i)].rgbGreen) +
+                      (v[2] - pal[size_t(i)].rgbRed) * (v[2] - pal[size_t(i)].rgbRed);
+        if (d < bestD) { bestD = d; best = i; }
+    }
+    return best;
+}
+
+CRowIteratorBands Noise(LONG w, LONG h, uint32_t seed) {
+    CRowIteratorBands img;
+    img.Create(w, h, eQPF_24BitRGB).Take();
+    uint32_t s = seed;
+    for (LONG y = 0; y < h; ++y) {
+        BYTE* row = nullptr;
+        img.GetRow(row, y).Take();
+        for (LONG i = 0; i < 3 * w; ++i) {
+            s = s * 1103515245u + 12345u;
+            row[i] = BYTE(s >> 16);
+        }
+    }
+    return img;
+}
+}  // namespace
+
+TEST(DitherDIBToPalette, DiffusionSpreadsEveryErrorToItsFourNeighbours) {
+    const LONG w = 13, h = 7;
+    CRowIteratorBands src = Noise(w, h, 77);
+    std::vector<RGBQUAD> pal(256, RGBQUAD{0, 0, 0, 0});
+    const int count = 12;
+    for (int i = 0; i < count; ++i) pal[size_t(i)] = {BYTE(i * 23), BYTE(255 - i * 19), BYTE((i * 97) % 256), 0};
+    struct Case { BYTE reduce; DWORD strength; };
+    for (const Case& c : {Case{0, 100}, Case{1, 100}, Case{0, 50}}) {
+        SCOPED_TRACE(testing::Message() << "reduce " << int(c.reduce) << " strength " << c.strength);
+        const auto strength = dither::StrengthOf(c.strength, c.reduce != 0);
+        PlainDiffusion plain(w, h);
+        std::vector<int> want(size_t(w * h));
+        for (LONG y = h - 1; y >= 0; --y) {
+            const BYTE* row = nullptr;
+            src.GetRow(row, y).Take();
+            plain.StartRow();
+            int carried[3] = {0, 0, 0};
+            for (LONG x = 0; x < w; ++x) {
+                int v[3];
+                for (int k = 0; k < 3; ++k) {
+                    int s = carried[k] + plain.first[size_t(x + 1) * 3 + k];
+                    if (strength.eff != 100) s = int16_t((s * int(strength.factor)) >> 8);
+                    v[k] = std::clamp(row[3 * x + k] + s, 0, 255);
+                }
+                const int index = PlainNearest(v, pal, count);
+                want[size_t(y * w + x)] = index;
+                const int m[3] = {pal[size_t(index)].rgbBlue, pal[size_t(index)].rgbGreen, pal[size_t(index)].rgbRed};
+                for (int k = 0; k < 3; ++k) {
+                    const int e = v[k] - m[k];
+                    carried[k] = PlainDiffusion::Split(e, 0);
+                    plain.second[size_t(x) * 3 + k] += PlainDiffusion::Split(e, 1);
+                    plain.second[size_t(x + 1) * 3 + k] += PlainDiffusion::Split(e, 2);
+                    plain.second[size_t(x + 2) * 3 + k] = PlainDiffusion::Split(e, 3);
+                }
+            }
+        }
+        CRowIteratorBands dst;
+        ASSERT_EQ(Dither(src, dst, 8, eDitherErrorDiffusion, &pal, 0, count, c.reduce, c.strength).Take(), 0);
+        for (LONG y = 0; y < h; ++y)
+            for (LONG x = 0; x < w; ++x) ASSERT_EQ(IndexAt(dst, x, y), want[size_t(y * w + x)]) << x << "," << y;
+    }
+}
+
+TEST(DitherDIBToPalette, HalvedDiffusionCarriesHalfTheQuantisationError) {
+    const LONG w = 11, h = 6;
+    CRowIteratorBands src = Noise(w, h, 5);
+    for (int pre : {16, 15}) {
+        SCOPED_TRACE(pre);
+        PlainDiffusion plain(w, h);
+        std::vector<BYTE> want(size_t(w * h * 3));
+        for (LONG y = h - 1; y >= 0; --y) {
+            const BYTE* row = nullptr;
+            src.GetRow(row, y).Take();
+            plain.StartRow();
+            int carried[3] = {0, 0, 0};
+            for (LONG x = 0; x < w; ++x)
+                for (int k = 0; k < 3; ++k) {
+                    const int v = std::clamp(row[3 * x + k] + carried[k] + plain.first[size_t(x + 1) * 3 + k], 0, 255);
+                    const int q = (k == 1 && pre == 16) ? (v & 0xFC) + (v >> 6) : (v & 0xF8) + (v >> 5);
+                    want[size_t((y * w + x) * 3 + k)] = BYTE(q);
+                    const int half = (v - q) >> 1, c5 = (5 * half) >> 3, c7 = (7 * half) >> 3;
+                    plain.second[size_t(x) * 3 + k] += half - c5;
+                    plain.second[size_t(x + 1) * 3 + k] += c5;
+                    plain.second[size_t(x + 2) * 3 + k] = half - c7;
+                    carried[k] = c7;
+                }
+        }
+        CRowIteratorBands dst;
+        ASSERT_EQ(Dither(src, dst, 24, eDitherErrorDiffusion, nullptr, pre).Take(), 0);
+        for (LONG y = 0; y < h; ++y) {
+            const BYTE* row = nullptr;
+            dst.GetRow(row, y).Take();
+            ASSERT_EQ(std::vector<BYTE>(row, row + 3 * w),
+                      std::vector<BYTE>(want.begin() + y * w * 3, want.begin() + (y + 1) * w * 3)) << "row " << y;
+        }
     }
 }

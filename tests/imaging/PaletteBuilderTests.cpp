@@ -96,6 +96,10 @@ TEST(PaletteBuilder, ColourCubeMergesTheCheapestCells) {
         int c = 208 + i;
         EXPECT_EQ(Of(bw[size_t(i)]), Rgb((c / 36) * 51, ((c / 6) % 6) * 51, (c % 6) * 51)) << i;
     }
+    // Taking the palette keeps the cube's counts: asking again gives the same palette.
+    std::vector<RGBQUAD> again(8, RGBQUAD{1, 2, 3, 4});
+    ASSERT_EQ(PaletteBuilderGetPalette(again.data(), false), 8);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(Of(again[size_t(i)]), Of(bw[size_t(i)])) << i;
 }
 
 TEST(PaletteBuilder, ReadsByPixelFormatAndSkipsTransparentPixels) {

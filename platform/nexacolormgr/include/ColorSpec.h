@@ -1,6 +1,6 @@
 // The editor's colour management as this module sees it: one process-wide
 // colour manager (absent until the host creates it) that names the working
-// space and CMYK profiles and gives the RGB specification used for grey.
+// space and CMYK profiles and gives the RGB colour description used for grey.
 #pragma once
 #include "afxstr.h"
 

@@ -4,7 +4,7 @@
 #include "QRowIterator.h"
 #include "QStatusControl.h"
 
-// The colour manager's RGB specification; the grey conversion here uses
+// The colour manager's RGB colour description; the grey conversion here uses
 // fixed weights and does not read it.
 struct SColorSpecRGB;
 

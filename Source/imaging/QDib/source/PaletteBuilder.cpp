@@ -85,7 +85,9 @@ CErrorAutoThrow PaletteBuilderAddImage(const CRowIterator& image) {
 
 int32_t PaletteBuilderGetPalette(RGBQUAD* palette, bool addSystemColours) {
     SPaletteBuild& b = Build();
-    if (!palette || !b.started) return -1;
+    // The cube keeps its counts after its palette is taken, so it can be asked again until the next start.
+    const bool cubeKept = b.method == ePaletteColorCube && b.cube;
+    if (!palette || (!b.started && !cubeKept)) return -1;
     int32_t result = -1;
     try {
         switch (b.method) {
