@@ -122,12 +122,24 @@ bool CGdiplusCodec::DecodeImage(const WCHAR* path, CRowIterator& image, CFileIma
             QiroErrorCode ignored = const_cast<CGdiplusCodec*>(this)->Identify(path, info->GetEncodeParms().formatId);
             (void)ignored;
         }
-        Bitmap bitmap(path);
+        // A raster file is read by header here and its pixels decoded
+        // straight into the raster's rows by the lock; a metafile is drawn
+        // by the bitmap load.
+        Image loaded(path);
+        if (loaded.GetLastStatus() != Ok) return false;
+        ImageType type = ImageTypeUnknown;
+        DllExports::GdipGetImageType(loaded.Native(), &type);
+        std::unique_ptr<Bitmap> drawn;
+        Image* bitmap = &loaded;
+        if (type != ImageTypeBitmap) {
+            drawn = std::make_unique<Bitmap>(path);
+            bitmap = drawn.get();
+        }
         bool ok = false;
-        if (bitmap.GetLastStatus() == Ok && CreateIteratorFromBitmap(bitmap, image)) {
+        if (bitmap->GetLastStatus() == Ok && CreateIteratorFromBitmap(*bitmap, image)) {
             ok = true;
             if (info) {
-                GetImageInfo(bitmap, *info);
+                GetImageInfo(*bitmap, *info);
                 info->GetAttributes().greyscale = CQPixelFormat(image.GetPixelFormat()).IsGreyscale() ? 1 : 0;
             }
         }
@@ -239,11 +251,24 @@ bool CGdiplusCodec::CreateIteratorFromBitmap(Image& bitmap, CRowIterator& image)
     BitmapData data{};
     Rect all{0, 0, INT(width), INT(height)};
     auto* native = reinterpret_cast<GpBitmap*>(bitmap.Native());
+    const size_t rowBytes = size_t(width) * (CQPixelFormat(target).GetBitsPerPixel() / 8);
+    // Rows laid out top-down in one block: the platform fills them itself,
+    // with no copy of its own in between.
+    STile tile{};
+    if (image.GetTile(tile) == 0 && tile.firstRow && tile.stride >= int64_t(rowBytes) && tile.stride <= INT32_MAX) {
+        data.Scan0 = tile.firstRow;
+        data.Stride = INT(tile.stride);
+        if (DllExports::GdipBitmapLockBits(native, &all, ImageLockModeRead | ImageLockModeUserInputBuf, format, &data) != Ok) {
+            image.Destroy();
+            return false;
+        }
+        DllExports::GdipBitmapUnlockBits(native, &data);
+        return image.IsAttached();
+    }
     if (DllExports::GdipBitmapLockBits(native, &all, ImageLockModeRead, format, &data) != Ok) {
         image.Destroy();
         return false;
     }
-    const size_t rowBytes = size_t(width) * (CQPixelFormat(target).GetBitsPerPixel() / 8);
     const LONG rows = image.GetHeight();
     for (LONG y = 0; y < rows; ++y) {
         BYTE* row = nullptr;

@@ -96,7 +96,8 @@ GpStatus GdipLoadImageFromFile(const WCHAR* filename, GpImage** image) {
     *image = nullptr;
     std::vector<BYTE> bytes;
     if (Status s = gdip::ReadFileBytes(filename, bytes); s != Ok) return s;
-    auto loaded = std::make_unique<GpImage>();
+    // A bitmap object, so its pixels can be locked without a second load.
+    auto loaded = std::make_unique<GpBitmap>();
     if (Status s = gdip::OpenImage(std::move(bytes), *loaded); s != Ok) return s;
     *image = loaded.release();
     return Ok;
@@ -199,14 +200,69 @@ GpStatus GdipGetImageThumbnail(GpImage* image, UINT thumbWidth, UINT thumbHeight
     return Ok;
 }
 
+namespace {
+bool InsideImage(const Rect& r, UINT width, UINT height) {
+    return r.X >= 0 && r.Y >= 0 && r.Width > 0 && r.Height > 0 && UINT(r.X + r.Width) <= width && UINT(r.Y + r.Height) <= height;
+}
+
+// A read lock into the caller's rows. A raster image not decoded yet whose
+// own format is asked for whole is decoded straight into them; otherwise the
+// decoded rows are copied, in their own format or as straight ARGB.
+GpStatus LockIntoCallerRows(GpBitmap& bitmap, const Rect& r, UINT flags, PixelFormat format, BitmapData& data) {
+    if (!data.Scan0 || data.Stride == 0) return InvalidParameter;
+    if (flags & ImageLockModeWrite) return NotImplemented;
+    // Only the pixels' bytes are written; the caller's row padding is left alone.
+    const size_t rowBytes = (size_t(GetPixelFormatSize(format)) * UINT(r.Width) + 7) / 8;
+    if (GetPixelFormatSize(format) == 0 || size_t(std::abs(data.Stride)) < rowBytes) return InvalidParameter;
+    auto* rows = static_cast<BYTE*>(data.Scan0);
+    const gdip::ImageSpec& spec = bitmap.spec;
+    if (!bitmap.decoded && bitmap.input && !spec.vector && format == spec.format && r.X == 0 && r.Y == 0 &&
+        UINT(r.Width) == spec.width && UINT(r.Height) == spec.height) {
+        gdip::Raster lent;
+        lent.Borrow(spec.width, spec.height, format, rows, data.Stride);
+        if (!bitmap.input->ReadPixels(bitmap.file, spec, lent) || lent.Empty()) return OutOfMemory;
+        if (lent.scan0 != rows)  // the decoder kept its own rows
+            for (UINT y = 0; y < lent.height; ++y) std::memcpy(rows + ptrdiff_t(y) * data.Stride, lent.Row(y), rowBytes);
+        return Ok;
+    }
+    if (Status s = bitmap.EnsurePixels(); s != Ok) return s;
+    const gdip::Raster& px = bitmap.pixels;
+    const UINT bpp = GetPixelFormatSize(px.format);
+    for (INT y = 0; y < r.Height; ++y) {
+        BYTE* to = rows + ptrdiff_t(y) * data.Stride;
+        if (format == px.format) {
+            if (bpp < 8 && (r.X * bpp) % 8 != 0) return InvalidParameter;
+            std::memcpy(to, px.Row(UINT(r.Y + y)) + size_t(r.X) * bpp / 8, rowBytes);
+        } else if (format == PixelFormat32bppARGB) {
+            std::vector<uint32_t> argb(px.width);
+            gdip::RowToArgb(px, spec.palette, UINT(r.Y + y), argb.data());
+            std::memcpy(to, argb.data() + r.X, size_t(r.Width) * 4);
+        } else {
+            return NotImplemented;
+        }
+    }
+    return Ok;
+}
+}  // namespace
+
 GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const Rect* rect, UINT flags, PixelFormat format, BitmapData* data) {
-    if (!bitmap || !data || (flags & ImageLockModeUserInputBuf)) return InvalidParameter;
+    if (!bitmap || !data) return InvalidParameter;
     if (bitmap->locked) return WrongState;
+    if (flags & ImageLockModeUserInputBuf) {
+        const Rect r = rect ? *rect : Rect{0, 0, INT(bitmap->spec.width), INT(bitmap->spec.height)};
+        if (!InsideImage(r, bitmap->spec.width, bitmap->spec.height)) return InvalidParameter;
+        if (Status s = LockIntoCallerRows(*bitmap, r, flags, format, *data); s != Ok) return s;
+        data->Width = UINT(r.Width);
+        data->Height = UINT(r.Height);
+        data->PixelFormat = format;
+        data->Reserved = 0;
+        bitmap->locked = true;
+        return Ok;
+    }
     if (Status s = bitmap->EnsurePixels(); s != Ok) return s;
     const gdip::Raster& px = bitmap->pixels;
     Rect r = rect ? *rect : Rect{0, 0, INT(px.width), INT(px.height)};
-    if (r.X < 0 || r.Y < 0 || r.Width <= 0 || r.Height <= 0 || UINT(r.X + r.Width) > px.width || UINT(r.Y + r.Height) > px.height)
-        return InvalidParameter;
+    if (!InsideImage(r, px.width, px.height)) return InvalidParameter;
     const UINT bpp = GetPixelFormatSize(px.format);
     if (format == px.format) {
         if (bpp < 8 && (r.X * bpp) % 8 != 0) return InvalidParameter;

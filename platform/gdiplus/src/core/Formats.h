@@ -27,7 +27,8 @@ class ImageInput {
 public:
     virtual ~ImageInput() = default;
     virtual bool ReadHeader(Bytes file, ImageSpec& spec) = 0;
-    // Decodes into out (allocated here, spec's size and format).
+    // Decodes into out (allocated here, spec's size and format); a decoder
+    // that writes every pixel may keep rows a caller lent in out instead.
     virtual bool ReadPixels(Bytes file, const ImageSpec& spec, Raster& out) = 0;
     // Metafiles only: draws the picture on white into a 32-bit raster of w x h.
     virtual bool Render(Bytes file, const ImageSpec& spec, UINT w, UINT h, Raster& out) { return false; }

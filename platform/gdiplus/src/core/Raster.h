@@ -42,6 +42,8 @@ public:
     bool Allocate(UINT w, UINT h, PixelFormat f);
     // Rows living elsewhere (a caller's DIB); nothing is copied.
     void Borrow(UINT w, UINT h, PixelFormat f, BYTE* top, INT rowStride);
+    // Keeps rows a caller lent of this size and format, else allocates.
+    bool Prepare(UINT w, UINT h, PixelFormat f) { return (scan0 && width == w && height == h && format == f) || Allocate(w, h, f); }
     BYTE* Row(UINT y) const { return scan0 + ptrdiff_t(y) * stride; }
     bool Empty() const { return scan0 == nullptr; }
     static size_t MinStride(UINT w, PixelFormat f) { return ((size_t(Gdiplus::GetPixelFormatSize(f)) * w + 31) / 32) * 4; }

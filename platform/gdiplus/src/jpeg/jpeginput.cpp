@@ -120,7 +120,8 @@ public:
     }
 
     bool ReadPixels(Bytes file, const ImageSpec& spec, Raster& out) override {
-        if (!out.Allocate(spec.width, spec.height, spec.format)) return false;
+        // Every pixel of every row is written, so lent rows need no clearing.
+        if (!out.Prepare(spec.width, spec.height, spec.format)) return false;
         std::vector<JSAMPROW> rows(spec.height);
         if (!cmyk_) {
             for (UINT y = 0; y < spec.height; ++y) rows[y] = out.Row(y);
