@@ -12,6 +12,7 @@
 #include "FileRequest.h"
 #include "GdiplusCodec.h"
 #include "GdiplusCodecConduit.h"
+#include "GdiplusCodecRequest.h"
 #include "GdiplusCodecTempFile.h"
 #include "QFile.h"
 #include "QiroTrace.h"
@@ -40,25 +41,11 @@ CErrorAutoThrow CGdiplusCodec::Decode(tSFILEREQUEST* request) {
     try {
         auto info = std::make_unique<CFileImageInfo>();
         CRowIteratorBands image;
-        if (!request || request->dwSize != kFileRequestSize || !request->pFile || !request->pConduit ||
-            request->pConduit->size != SConduit::kSize)
-            return QERR::InvalidArgument;
         CQFileMemory* memoryFile = nullptr;
-        if (request->dwStorageKind == eStorageDisk) {
-            if (!request->szPath[0]) return QERR::EmptyPath;
-        } else if (request->dwStorageKind == eStorageMemory) {
-            memoryFile = dynamic_cast<CQFileMemory*>(request->pFile);
-            if (!memoryFile) return QERR::InvalidArgument;
-        } else {
-            return QERR::InvalidArgument;
-        }
+        if (CErrorAutoThrow checked = CheckRequest(request, memoryFile); checked.IsError()) return checked;
         SConduit* conduit = request->pConduit;
         CStatusControl& status = request->statusControl;
-        const bool showStatus = RequestShowsStatus(*request);
-        if (showStatus) {
-            status.SetProgressRange(100);
-            status.SetProgress(0);
-        }
+        const bool showStatus = StartProgress(*request);
         Tell<CONDUIT_CB_GetEncodeParms>(conduit, &info->GetEncodeParms());
 
         request->pFile->Open(vcQFile::modeRead);

@@ -1,0 +1,27 @@
+#include "GdiplusCodecRequest.h"
+
+#include "FileRequest.h"
+#include "QFile.h"
+#include "SConduit.h"
+
+namespace gdiplus_codec {
+
+CErrorAutoThrow CheckRequest(tSFILEREQUEST* request, CQFileMemory*& memoryFile) {
+    memoryFile = nullptr;
+    if (!request || request->dwSize != kFileRequestSize || !request->pFile || !request->pConduit ||
+        request->pConduit->size != SConduit::kSize)
+        return QERR::InvalidArgument;
+    if (request->dwStorageKind == eStorageDisk) return request->szPath[0] ? QERR::Success : QERR::EmptyPath;
+    if (request->dwStorageKind != eStorageMemory) return QERR::InvalidArgument;
+    memoryFile = dynamic_cast<CQFileMemory*>(request->pFile);
+    return memoryFile ? QERR::Success : QERR::InvalidArgument;
+}
+
+bool StartProgress(tSFILEREQUEST& request) {
+    if (!RequestShowsStatus(request)) return false;
+    request.statusControl.SetProgressRange(100);
+    request.statusControl.SetProgress(0);
+    return true;
+}
+
+}  // namespace gdiplus_codec
