@@ -29,11 +29,6 @@ constexpr KindEditor kKindEditors[] = {
 
 bool IsLiteralKind(uint32_t kind) { return kind == kTokenText || kind >= kTokenNamed2; }
 
-CString Cleaned(CString text, const char16_t* chars) {
-    for (const char16_t* c = chars; *c; ++c) text.Remove(*c);
-    return text;
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CModifyFNFmtDlg, CDialog)
@@ -170,11 +165,11 @@ CString CModifyFNFmtDlg::BuildTemplate() {
         if (!token) continue;
         if (i > 0) result += u'|';
         if (IsLiteralKind(token->kind)) {
-            token->parameter = Cleaned(token->parameter, kForbidden);
+            token->parameter = WithoutChars(token->parameter, kForbidden);
             result += u'\'' + token->parameter + u'\'';
         } else {
             // No option may split the template.
-            token->parameter = Cleaned(token->parameter, u"|");
+            token->parameter = WithoutChars(token->parameter, u"|");
             // An empty counter is written as the counter edit makes it: a bare
             // counter name would read back as a counter of that name's width.
             if (token->kind == kTokenCounter && token->parameter.IsEmpty()) token->parameter = u"01";
