@@ -13,6 +13,7 @@
 #include "CommandExecutionContext.h"
 #include "ColorSpec.h"
 #include "EncodeParms.h"
+#include "FileFormatListText.h"
 #include "IImageCodec.h"
 #include "ImageInfo.h"
 #include "LdStr.h"
@@ -34,19 +35,7 @@ bool OpensFileItself(uint32_t format) {
     }
 }
 
-// Holds a list's lock for one scope; a lock that failed is never released.
-class CListLock final {
-public:
-    explicit CListLock(CFileFormatList& list) : m_list(list), m_locked(list.Lock()) {}
-    ~CListLock() {
-        if (m_locked) m_list.Unlock();
-    }
-    bool IsLocked() const { return m_locked; }
-
-private:
-    CFileFormatList& m_list;
-    bool m_locked;
-};
+using nexa::formats::CScopedLock;
 
 // Clears the request's status text on every way out.
 class CStatusTextScope final {
@@ -217,8 +206,8 @@ bool IsWellFormed(const tSFILEREQUEST* request) {
 CErrorAutoThrow CFileFormat::DecodeImage(tSFILEREQUEST* request, bool) {
     try {
         if (!IsWellFormed(request)) return QERR::InvalidArgument;
-        CListLock lock(*this);
-        if (!lock.IsLocked()) return QERR::OutOfMemory;
+        CScopedLock lock(*this);
+        if (!lock.Locked()) return QERR::OutOfMemory;
         SConduit* conduit = request->pConduit;
         const bool pixels = requestconduit::PixelsWanted(conduit);
         uint32_t format = 0;
@@ -250,8 +239,8 @@ CErrorAutoThrow CFileFormat::DecodeImage(tSFILEREQUEST* request, bool) {
 CErrorAutoThrow CFileFormat::EncodeImage(tSFILEREQUEST* request) {
     try {
         if (!IsWellFormed(request)) return QERR::InvalidArgument;
-        CListLock lock(*this);
-        if (!lock.IsLocked()) return QERR::OutOfMemory;
+        CScopedLock lock(*this);
+        if (!lock.Locked()) return QERR::OutOfMemory;
         uint32_t format = 0;
         requestconduit::GetFileFormat(request->pConduit, &format).Take();
         FMTDATA_LIST* record = QIDToFmtdata(EQiroFileFormats(format));
