@@ -193,19 +193,9 @@ void CFileFormat::CleanupFile(tSFILEREQUEST* request, CComPtr<ICommandExecutionC
     context.Release();
 }
 
-namespace {
-
-// The checks every decode and encode starts with.
-bool IsWellFormed(const tSFILEREQUEST* request) {
-    return request && request->dwSize == kFileRequestSize && request->pFile && request->pConduit &&
-           request->pConduit->size == SConduit::kSize;
-}
-
-}  // namespace
-
 CErrorAutoThrow CFileFormat::DecodeImage(tSFILEREQUEST* request, bool) {
     try {
-        if (!IsWellFormed(request)) return QERR::InvalidArgument;
+        if (!requestconduit::IsWellFormedRequest(request)) return QERR::InvalidArgument;
         CScopedLock lock(*this);
         if (!lock.Locked()) return QERR::OutOfMemory;
         SConduit* conduit = request->pConduit;
@@ -238,7 +228,7 @@ CErrorAutoThrow CFileFormat::DecodeImage(tSFILEREQUEST* request, bool) {
 
 CErrorAutoThrow CFileFormat::EncodeImage(tSFILEREQUEST* request) {
     try {
-        if (!IsWellFormed(request)) return QERR::InvalidArgument;
+        if (!requestconduit::IsWellFormedRequest(request)) return QERR::InvalidArgument;
         CScopedLock lock(*this);
         if (!lock.Locked()) return QERR::OutOfMemory;
         uint32_t format = 0;
@@ -266,7 +256,7 @@ CErrorAutoThrow CFileFormat::EncodeImage(tSFILEREQUEST* request) {
 }
 
 CErrorAutoThrow CFileFormat::EncodeInternalFormat(tSFILEREQUEST* request) {
-    if (!IsWellFormed(request) || !m_pImageCodec) return QERR::InvalidArgument;
+    if (!requestconduit::IsWellFormedRequest(request) || !m_pImageCodec) return QERR::InvalidArgument;
     return m_pImageCodec->Encode(request);
 }
 
