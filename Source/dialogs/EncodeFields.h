@@ -111,4 +111,13 @@ inline constexpr Pair kZeroIsOne[] = {{0, 1}};
 // A choice that is 0 for the first button and 1 otherwise, from "1 to 1".
 inline constexpr Pair kOneIsOne[] = {{1, 1}};
 
+// Mappings that read the same in every dialog showing the field.
+inline constexpr Mapping kQualityMap{kCompressionFactor, Copy(), Copy()};
+inline constexpr Mapping kEmbedMap{kEmbedProfile, Copy(), Copy()};
+inline constexpr Mapping kHeaderSizeMap{kHeaderSize, Copy(), Copy()};
+// Any non-zero value loads as checked.
+inline constexpr Mapping kInvertMap{kInvert, Map(kZeroIsZero, 1), Map(kZeroIsZero, 1)};
+inline constexpr Mapping kInterleaveMap{kInterleave, Map(kZeroIsZero, 1), Map(kZeroIsZero, 1)};
+inline constexpr Mapping kColorOrderMap{kColorOrder, Map(kZeroIsOne, 0), Map(kZeroIsOne, 0)};
+
 }  // namespace encfield

@@ -17,7 +17,6 @@ constexpr Mapping kHDPVariantMap{kVariant, Map(kHDPIn, 1), Map(kHDPOut, 180)};
 constexpr Mapping kJP2VariantMap{kVariant, Map(kJP2In, 1), Map(kJP2Out, 170)};
 constexpr Mapping kJP2MethodMap{kQualityMethod, Map(kOneIsOne, 0), Map(kOneIsOne, 0)};
 constexpr Mapping kJP2CodeStreamMap{kCodeStream, Map(kZeroIsZero, 1), Map(kZeroIsZero, 1)};
-constexpr Mapping kQualityMap{kCompressionFactor, Copy(), Copy()};
 constexpr Mapping kSizeMap{kCompressionSize, Copy(), Copy()};
 
 void EnableItem(CWnd* dialog, UINT id, bool enable) {

@@ -13,13 +13,8 @@ using namespace dlgid;
 namespace {
 constexpr Pair kPlanesIn[] = {{1, 1}, {2, 2}, {3, 3}}, kPlanesOut[] = {{1, 1}, {2, 2}, {3, 3}};
 constexpr Mapping kPlanesMap{kPlanes, Map(kPlanesIn, 0), Map(kPlanesOut, 4)};
-constexpr Mapping kHeaderSizeMap{kHeaderSize, Copy(), Copy()};
 constexpr Mapping kHeightMap{kImageHeight, Copy(), Copy()};
 constexpr Mapping kWidthMap{kImageWidth, Copy(), Copy()};
-// Any non-zero value loads as checked.
-constexpr Mapping kInvertMap{kInvert, Map(kZeroIsZero, 1), Map(kZeroIsZero, 1)};
-constexpr Mapping kInterleaveMap{kInterleave, Map(kZeroIsZero, 1), Map(kZeroIsZero, 1)};
-constexpr Mapping kColorOrderMap{kColorOrder, Map(kZeroIsOne, 0), Map(kZeroIsOne, 0)};
 
 class CRawOptionsDlg final : public CDialog {
 public:

@@ -12,10 +12,8 @@ using namespace dlgid;
 namespace {
 constexpr Pair kVariantIn[] = {{70, 0}, {71, 1}, {72, 2}}, kVariantOut[] = {{0, 70}, {2, 72}};
 constexpr Mapping kVariantMap{kVariant, Map(kVariantIn, 0), Map(kVariantOut, 71)};
-constexpr Mapping kQualityMap{kCompressionFactor, Copy(), Copy()};
 constexpr Mapping kExifMap{kExif, Map(kZeroIsZero, 1), Map(kZeroIsZero, 1)};
 constexpr Mapping kSubsamplingMap{kChromaSubSampling, Copy(), Copy()};
-constexpr Mapping kEmbedMap{kEmbedProfile, Copy(), Copy()};
 
 constexpr UINT kEncodingStrings[] = {85, 86, 87};
 constexpr UINT kFirstSubsamplingString = 73, kSubsamplingCount = 12;

@@ -13,7 +13,6 @@ using namespace dlgid;
 namespace {
 constexpr Pair kCompressionIn[] = {{8, 0}, {9, 1}, {1, 2}}, kCompressionOut[] = {{0, 8}, {1, 9}};
 constexpr Mapping kCompressionMap{kCompression, Map(kCompressionIn, 0), Map(kCompressionOut, 1)};
-constexpr Mapping kEmbedMap{kEmbedProfile, Copy(), Copy()};
 
 // The version combo's entries: strings 88 to 97, 99, 100, 101.
 constexpr UINT kVersionStrings[] = {88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 99, 100, 101};

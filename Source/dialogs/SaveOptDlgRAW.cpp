@@ -7,14 +7,6 @@
 using namespace encfield;
 using namespace dlgid;
 
-namespace {
-constexpr Mapping kHeaderSizeMap{kHeaderSize, Copy(), Copy()};
-// Any non-zero value loads as checked.
-constexpr Mapping kInvertMap{kInvert, Map(kZeroIsZero, 1), Map(kZeroIsZero, 1)};
-constexpr Mapping kInterleaveMap{kInterleave, Map(kZeroIsZero, 1), Map(kZeroIsZero, 1)};
-constexpr Mapping kColorOrderMap{kColorOrder, Map(kZeroIsOne, 0), Map(kZeroIsOne, 0)};
-}  // namespace
-
 CSaveOptDlgRAW::CSaveOptDlgRAW() : CSaveOptDlg(kRAW) {}
 
 void CSaveOptDlgRAW::LoadFields(const SEncodeParms* rec) {

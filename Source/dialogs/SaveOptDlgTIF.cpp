@@ -14,7 +14,6 @@ constexpr Pair kCompressionIn[] = {{3, 0}, {6, 1}, {10, 2}, {8, 3}, {1, 4}},
 constexpr Pair kPlanesIn[] = {{1, 0}, {2, 1}}, kPlanesOut[] = {{0, 1}};
 constexpr Mapping kCompressionMap{kCompression, Map(kCompressionIn, 0), Map(kCompressionOut, 1)};
 constexpr Mapping kPlanesMap{kPlanes, Map(kPlanesIn, 0), Map(kPlanesOut, 2)};
-constexpr Mapping kEmbedMap{kEmbedProfile, Copy(), Copy()};
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSaveOptDlgTIF, CSaveOptDlg)

@@ -90,9 +90,7 @@ CErrorAutoThrow CFileFormat::DecodeInternalFormat(tSFILEREQUEST* request, bool f
     bool pixels = false;
     uint32_t format = 0;
     try {
-        if (!request || request->dwSize != kFileRequestSize || !request->pFile || !request->pConduit ||
-            request->pConduit->size != SConduit::kSize || !m_pImageCodec)
-            return QERR::InvalidArgument;
+        if (!requestconduit::IsWellFormedRequest(request) || !m_pImageCodec) return QERR::InvalidArgument;
         SConduit* conduit = request->pConduit;
         requestconduit::GetFileFormat(conduit, &format).Take();
         pixels = requestconduit::PixelsWanted(conduit);

@@ -116,7 +116,7 @@ bool CFileFormatVirtualList::Lock() {
 
 bool CFileFormatVirtualList::Unlock() {
     std::lock_guard<std::recursive_mutex> guard(m_section);
-    // Below zero there is nothing to undo: a failed Lock counted nothing.
+    // At zero there is nothing to undo: a failed Lock counted nothing.
     if (m_lockCount == 0) return false;
     --m_lockCount;
     if (m_lockCount == 0) {

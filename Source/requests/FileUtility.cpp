@@ -32,6 +32,13 @@ void CopyDescription(WCHAR* field, const WCHAR* line) {
     field[kDescriptionChars - 1] = 0;
 }
 
+// QIDToIndex locks the list itself; an unmapped list lists nothing.
+bool ListsFormat(CFileFormatList& list, EQiroFileFormats format) {
+    uint16_t index = 0;
+    list.QIDToIndex(format, &index).Take();
+    return index != 0;
+}
+
 }  // namespace
 
 CFileUtility::CFileUtility(bool userInterface) : m_bUserInterface(userInterface) {
@@ -137,21 +144,9 @@ CErrorAutoThrow CFileUtility::GetFormatDesc(EQiroFileFormats format, WCHAR* text
     }
 }
 
-bool CFileUtility::GetFormatReadSupport(EQiroFileFormats format) {
-    if (!m_readFormats.Lock()) return false;
-    uint16_t index = 0;
-    m_readFormats.QIDToIndex(format, &index).Take();
-    m_readFormats.Unlock();
-    return index != 0;
-}
+bool CFileUtility::GetFormatReadSupport(EQiroFileFormats format) { return ListsFormat(m_readFormats, format); }
 
-bool CFileUtility::GetFormatWriteSupport(EQiroFileFormats format) {
-    if (!m_writeFormats.Lock()) return false;
-    uint16_t index = 0;
-    m_writeFormats.QIDToIndex(format, &index).Take();
-    m_writeFormats.Unlock();
-    return index != 0;
-}
+bool CFileUtility::GetFormatWriteSupport(EQiroFileFormats format) { return ListsFormat(m_writeFormats, format); }
 
 CErrorAutoThrow CFileUtility::GetFileNameFormatter(IFileNmFmt** formatter) {
     if (!formatter) return QERR::InvalidArgument;

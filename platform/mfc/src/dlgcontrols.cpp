@@ -154,19 +154,21 @@ int SetData(CWnd* c, int index, DWORD_PTR data) {
     w->items[size_t(index)].data = data;
     return 0;
 }
-}  // namespace
 
-int CComboBox::AddString(LPCWSTR text) { return Add(this, -1, text); }
-int CComboBox::InsertString(int index, LPCWSTR text) {
-    Window* w = Of(this);
-    if (!w) return -1;
-    if (index > int(w->items.size())) return -1;
+// An explicit position is kept even in a sorted list.
+int InsertUnsorted(CWnd* list, int index, LPCWSTR text, DWORD sortStyle) {
+    Window* w = Of(list);
+    if (!w || index > int(w->items.size())) return -1;
     DWORD saved = w->style;
-    w->style &= ~CBS_SORT;  // an explicit position is kept even in a sorted list
-    int at = Add(this, index, text);
+    w->style &= ~sortStyle;
+    int at = Add(list, index, text);
     w->style = saved;
     return at;
 }
+}  // namespace
+
+int CComboBox::AddString(LPCWSTR text) { return Add(this, -1, text); }
+int CComboBox::InsertString(int index, LPCWSTR text) { return InsertUnsorted(this, index, text, CBS_SORT); }
 int CComboBox::DeleteString(UINT index) { return Delete(this, index); }
 void CComboBox::ResetContent() { Reset(this); if (Window* w = Of(this)) w->text.clear(); }
 int CComboBox::GetCount() const { return Count(this); }
@@ -184,15 +186,7 @@ DWORD_PTR CComboBox::GetItemData(int index) const { return Data(this, index); }
 int CComboBox::SetItemData(int index, DWORD_PTR data) { return SetData(this, index, data); }
 
 int CListBox::AddString(LPCWSTR text) { return Add(this, -1, text); }
-int CListBox::InsertString(int index, LPCWSTR text) {
-    Window* w = Of(this);
-    if (!w || index > int(w->items.size())) return -1;
-    DWORD saved = w->style;
-    w->style &= ~LBS_SORT;
-    int at = Add(this, index, text);
-    w->style = saved;
-    return at;
-}
+int CListBox::InsertString(int index, LPCWSTR text) { return InsertUnsorted(this, index, text, LBS_SORT); }
 int CListBox::DeleteString(UINT index) { return Delete(this, index); }
 void CListBox::ResetContent() { Reset(this); }
 int CListBox::GetCount() const { return Count(this); }

@@ -1,7 +1,7 @@
 // Dialog data exchange and validation. A failed exchange has already shown
 // its message; Fail puts the focus on the control at fault and abandons the
 // exchange, so UpdateData answers FALSE and the dialog stays open.
-#include <climits>
+#include <limits>
 #include "dlgwindow.h"
 #include "afxdriver.h"
 
@@ -98,33 +98,25 @@ void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
     }
 }
 
-void DDX_Text(CDataExchange* pDX, int id, int& value) {
+namespace {
+template <class T>
+void ExchangeInteger(CDataExchange* pDX, int id, T& value) {
     Window* w = W(pDX->PrepareEditCtrl(id));
     if (pDX->m_bSaveAndValidate) {
         long long v;
-        if (!ParseInt(w->text, INT_MIN, INT_MAX, v)) {
+        if (!ParseInt(w->text, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), v)) {
             Show(AFX_IDP_PARSE_INT, Message(AFX_IDP_PARSE_INT));
             pDX->Fail();
         }
-        value = int(v);
+        value = T(v);
     } else {
         SetText(w, Num(value));
     }
 }
+}  // namespace
 
-void DDX_Text(CDataExchange* pDX, int id, UINT& value) {
-    Window* w = W(pDX->PrepareEditCtrl(id));
-    if (pDX->m_bSaveAndValidate) {
-        long long v;
-        if (!ParseInt(w->text, 0, UINT_MAX, v)) {
-            Show(AFX_IDP_PARSE_INT, Message(AFX_IDP_PARSE_INT));
-            pDX->Fail();
-        }
-        value = UINT(v);
-    } else {
-        SetText(w, Num(value));
-    }
-}
+void DDX_Text(CDataExchange* pDX, int id, int& value) { ExchangeInteger(pDX, id, value); }
+void DDX_Text(CDataExchange* pDX, int id, UINT& value) { ExchangeInteger(pDX, id, value); }
 
 void DDX_Text(CDataExchange* pDX, int id, CString& value) {
     Window* w = W(pDX->PrepareEditCtrl(id));

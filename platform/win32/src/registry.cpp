@@ -178,6 +178,26 @@ std::u16string Join(std::u16string base, const WCHAR* subKey) {
     return base;
 }
 
+// The full path of a sub-key of an open key.
+bool SubKeyPath(HKEY key, LPCWSTR subKey, std::u16string& path) {
+    if (!KeyPath(key, path)) return false;
+    path = Join(path, subKey);
+    return true;
+}
+
+// The values of an open key in the tree just loaded; the caller holds the store lock.
+LSTATUS FindValues(HKEY key, Tree& tree, Values*& values) {
+    std::u16string path;
+    if (!KeyPath(key, path)) return ERROR_INVALID_HANDLE;
+    tree = Load();
+    auto keyIt = tree.find(path);
+    if (keyIt == tree.end()) return ERROR_FILE_NOT_FOUND;
+    values = &keyIt->second;
+    return ERROR_SUCCESS;
+}
+
+std::u16string ValueName(LPCWSTR name) { return name ? name : u""; }
+
 HKEY Hand(std::u16string path) {
     auto* key = new OpenKey{std::move(path)};
     OpenKeys().insert(key);
@@ -190,9 +210,8 @@ LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM, PHKEY result) {
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     std::lock_guard guard(StoreLock());
-    std::u16string base;
-    if (!KeyPath(key, base)) return ERROR_INVALID_HANDLE;
-    std::u16string path = Join(base, subKey);
+    std::u16string path;
+    if (!SubKeyPath(key, subKey, path)) return ERROR_INVALID_HANDLE;
     if (path.find(u'\\') != std::u16string::npos) {
         Tree tree = Load();
         if (!tree.count(path)) return ERROR_FILE_NOT_FOUND;
@@ -206,9 +225,8 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM, 
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     std::lock_guard guard(StoreLock());
-    std::u16string base;
-    if (!KeyPath(key, base)) return ERROR_INVALID_HANDLE;
-    std::u16string path = Join(base, subKey);
+    std::u16string path;
+    if (!SubKeyPath(key, subKey, path)) return ERROR_INVALID_HANDLE;
     Tree tree = Load();
     bool existed = tree.count(path) || path.find(u'\\') == std::u16string::npos;
     if (!existed) {
@@ -235,13 +253,11 @@ LSTATUS RegCloseKey(HKEY key) {
 LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
     if (data && !dataSize) return ERROR_INVALID_PARAMETER;
     std::lock_guard guard(StoreLock());
-    std::u16string path;
-    if (!KeyPath(key, path)) return ERROR_INVALID_HANDLE;
-    Tree tree = Load();
-    auto keyIt = tree.find(path);
-    if (keyIt == tree.end()) return ERROR_FILE_NOT_FOUND;
-    auto valueIt = keyIt->second.find(valueName ? valueName : u"");
-    if (valueIt == keyIt->second.end()) return ERROR_FILE_NOT_FOUND;
+    Tree tree;
+    Values* values = nullptr;
+    if (LSTATUS status = FindValues(key, tree, values); status != ERROR_SUCCESS) return status;
+    auto valueIt = values->find(ValueName(valueName));
+    if (valueIt == values->end()) return ERROR_FILE_NOT_FOUND;
     const Value& value = valueIt->second;
     if (type) *type = value.type;
     DWORD size = DWORD(value.bytes.size());
@@ -262,33 +278,29 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPB
 LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
     if (!data && dataSize) return ERROR_INVALID_PARAMETER;
     std::lock_guard guard(StoreLock());
-    std::u16string path;
-    if (!KeyPath(key, path)) return ERROR_INVALID_HANDLE;
-    Tree tree = Load();
-    auto keyIt = tree.find(path);
-    if (keyIt == tree.end()) return ERROR_FILE_NOT_FOUND;
+    Tree tree;
+    Values* values = nullptr;
+    if (LSTATUS status = FindValues(key, tree, values); status != ERROR_SUCCESS) return status;
     Value value;
     value.type = type;
     value.bytes.assign(reinterpret_cast<const char*>(data), dataSize);
-    keyIt->second[valueName ? valueName : u""] = value;
+    (*values)[ValueName(valueName)] = value;
     return Save(tree) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName) {
     std::lock_guard guard(StoreLock());
-    std::u16string path;
-    if (!KeyPath(key, path)) return ERROR_INVALID_HANDLE;
-    Tree tree = Load();
-    auto keyIt = tree.find(path);
-    if (keyIt == tree.end() || !keyIt->second.erase(valueName ? valueName : u"")) return ERROR_FILE_NOT_FOUND;
+    Tree tree;
+    Values* values = nullptr;
+    if (LSTATUS status = FindValues(key, tree, values); status != ERROR_SUCCESS) return status;
+    if (!values->erase(ValueName(valueName))) return ERROR_FILE_NOT_FOUND;
     return Save(tree) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
     std::lock_guard guard(StoreLock());
-    std::u16string base;
-    if (!KeyPath(key, base)) return ERROR_INVALID_HANDLE;
-    std::u16string path = Join(base, subKey);
+    std::u16string path;
+    if (!SubKeyPath(key, subKey, path)) return ERROR_INVALID_HANDLE;
     Tree tree = Load();
     auto it = tree.find(path);
     if (it == tree.end()) return ERROR_FILE_NOT_FOUND;
