@@ -55,7 +55,6 @@ constexpr SDialogRow kDialogs[] = {
 }  // namespace
 
 CErrorAutoThrow RunSaveOptionsDialog(uint32_t format, SEncodeParms* parms, bool showExtraButton) {
-    if (format < 2 || format > 78) return QERR::InvalidArgument;
     for (const SDialogRow& row : kDialogs) {
         if (row.format != format) continue;
         if (row.runner) return row.runner(parms);

@@ -13,6 +13,7 @@
 #include "CommandExecutionContext.h"
 #include "ColorSpec.h"
 #include "EncodeParms.h"
+#include "FileFormatListText.h"
 #include "IImageCodec.h"
 #include "ImageInfo.h"
 #include "LdStr.h"
@@ -34,19 +35,7 @@ bool OpensFileItself(uint32_t format) {
     }
 }
 
-// Holds a list's lock for one scope; a lock that failed is never released.
-class CListLock final {
-public:
-    explicit CListLock(CFileFormatList& list) : m_list(list), m_locked(list.Lock()) {}
-    ~CListLock() {
-        if (m_locked) m_list.Unlock();
-    }
-    bool IsLocked() const { return m_locked; }
-
-private:
-    CFileFormatList& m_list;
-    bool m_locked;
-};
+using nexa::formats::CScopedLock;
 
 // Clears the request's status text on every way out.
 class CStatusTextScope final {
@@ -204,21 +193,11 @@ void CFileFormat::CleanupFile(tSFILEREQUEST* request, CComPtr<ICommandExecutionC
     context.Release();
 }
 
-namespace {
-
-// The checks every decode and encode starts with.
-bool IsWellFormed(const tSFILEREQUEST* request) {
-    return request && request->dwSize == kFileRequestSize && request->pFile && request->pConduit &&
-           request->pConduit->size == SConduit::kSize;
-}
-
-}  // namespace
-
 CErrorAutoThrow CFileFormat::DecodeImage(tSFILEREQUEST* request, bool) {
     try {
-        if (!IsWellFormed(request)) return QERR::InvalidArgument;
-        CListLock lock(*this);
-        if (!lock.IsLocked()) return QERR::OutOfMemory;
+        if (!requestconduit::IsWellFormedRequest(request)) return QERR::InvalidArgument;
+        CScopedLock lock(*this);
+        if (!lock.Locked()) return QERR::OutOfMemory;
         SConduit* conduit = request->pConduit;
         const bool pixels = requestconduit::PixelsWanted(conduit);
         uint32_t format = 0;
@@ -249,9 +228,9 @@ CErrorAutoThrow CFileFormat::DecodeImage(tSFILEREQUEST* request, bool) {
 
 CErrorAutoThrow CFileFormat::EncodeImage(tSFILEREQUEST* request) {
     try {
-        if (!IsWellFormed(request)) return QERR::InvalidArgument;
-        CListLock lock(*this);
-        if (!lock.IsLocked()) return QERR::OutOfMemory;
+        if (!requestconduit::IsWellFormedRequest(request)) return QERR::InvalidArgument;
+        CScopedLock lock(*this);
+        if (!lock.Locked()) return QERR::OutOfMemory;
         uint32_t format = 0;
         requestconduit::GetFileFormat(request->pConduit, &format).Take();
         FMTDATA_LIST* record = QIDToFmtdata(EQiroFileFormats(format));
@@ -277,7 +256,7 @@ CErrorAutoThrow CFileFormat::EncodeImage(tSFILEREQUEST* request) {
 }
 
 CErrorAutoThrow CFileFormat::EncodeInternalFormat(tSFILEREQUEST* request) {
-    if (!IsWellFormed(request) || !m_pImageCodec) return QERR::InvalidArgument;
+    if (!requestconduit::IsWellFormedRequest(request) || !m_pImageCodec) return QERR::InvalidArgument;
     return m_pImageCodec->Encode(request);
 }
 

@@ -3,6 +3,7 @@
 // the codec's Decode, and the retries through an office import filter
 // (the WPG retry, the office formats the codec does not recognise, and the
 // filter found by the file's extension).
+#include <cstddef>
 #include <cstring>
 #include "EncodeParms.h"
 #include "FileFormat.h"
@@ -20,9 +21,11 @@ constexpr uint32_t kWpg = 57;
 constexpr uint32_t kWpgOfficeFilter = 506;
 
 // Bytes of the conduit's record that a settings overlay leaves as they were.
-constexpr size_t kThumbnailMark = 77;
-constexpr size_t kSharedBegin = 1280, kSharedEnd = 1296;
-constexpr size_t kCarriedBegin = 1312;
+constexpr size_t kFormatId = offsetof(SEncodeParms, formatId);
+constexpr size_t kThumbnailMark = offsetof(SEncodeParms, thumbnailRead);
+constexpr size_t kSharedBegin = offsetof(SEncodeParms, sharedArray);
+constexpr size_t kSharedEnd = offsetof(SEncodeParms, reserved1296);
+constexpr size_t kCarriedBegin = offsetof(SEncodeParms, carried);
 
 class CKeptBytes final {
 public:
@@ -32,7 +35,7 @@ public:
     // Puts back the format ID, the thumbnail mark, the shared array and the carried tail.
     void Restore(SEncodeParms& parms, bool thumbnailAndCarried) const {
         auto* bytes = reinterpret_cast<uint8_t*>(&parms);
-        std::memcpy(bytes + 4, m_bytes + 4, 4);
+        std::memcpy(bytes + kFormatId, m_bytes + kFormatId, sizeof parms.formatId);
         std::memcpy(bytes + kSharedBegin, m_bytes + kSharedBegin, kSharedEnd - kSharedBegin);
         if (thumbnailAndCarried) {
             bytes[kThumbnailMark] = m_bytes[kThumbnailMark];
@@ -90,9 +93,7 @@ CErrorAutoThrow CFileFormat::DecodeInternalFormat(tSFILEREQUEST* request, bool f
     bool pixels = false;
     uint32_t format = 0;
     try {
-        if (!request || request->dwSize != kFileRequestSize || !request->pFile || !request->pConduit ||
-            request->pConduit->size != SConduit::kSize || !m_pImageCodec)
-            return QERR::InvalidArgument;
+        if (!requestconduit::IsWellFormedRequest(request) || !m_pImageCodec) return QERR::InvalidArgument;
         SConduit* conduit = request->pConduit;
         requestconduit::GetFileFormat(conduit, &format).Take();
         pixels = requestconduit::PixelsWanted(conduit);

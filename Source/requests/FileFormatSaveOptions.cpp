@@ -6,7 +6,6 @@
 #include "FormatSettingsStore.h"
 #include "DialogRoads.h"
 
-
 CErrorAutoThrow CFileFormat::GetFormatSaveOptions(EQiroFileFormats format, SEncodeParms* parms, const WCHAR* base,
                                                   bool showDialog, bool showExtraButton, bool persist) {
     try {

@@ -7,8 +7,10 @@
 // it has one. Answers 101 for a null record or hook, an unknown kind or an
 // empty section; otherwise the first error of one value.
 #include "FormatSettingsStore.h"
+#include <cstddef>
 #include <cstring>
 #include "AppHook.h"
+#include "EncodeParms.h"
 #include "FormatSettingsTables.h"
 #include "crtnum.h"
 
@@ -17,11 +19,11 @@ namespace {
 using settings::EForm;
 using settings::kFields;
 
-constexpr size_t kParmsSize = 1888;
+constexpr size_t kParmsSize = SEncodeParms::kSize;
 constexpr uint32_t kFloatDigits = 10;
 // The shared array and its count stay live across a clearing read.
-constexpr size_t kSharedBegin = 1280;
-constexpr size_t kSharedEnd = 1296;
+constexpr size_t kSharedBegin = offsetof(SEncodeParms, sharedArray);
+constexpr size_t kSharedEnd = offsetof(SEncodeParms, reserved1296);
 
 uint8_t* Bytes(SEncodeParms* parms) { return reinterpret_cast<uint8_t*>(parms); }
 const uint8_t* Bytes(const SEncodeParms* parms) { return reinterpret_cast<const uint8_t*>(parms); }

@@ -1,13 +1,21 @@
-// The conduit callbacks the dispatcher asks of a request's conduit. Each is
-// called only when the conduit offers it; a missing error callback answers 101.
+// The request check and the conduit callbacks the dispatcher asks of a
+// request's conduit. Each callback is called only when the conduit offers
+// it; a missing error callback answers 101.
 #pragma once
 #include <cstdint>
+#include "FileRequest.h"
 #include "NexaErrorCodes.h"
 #include "SConduit.h"
 
 struct SEncodeParms;
 
 namespace requestconduit {
+
+// The checks every decode and encode starts with.
+inline bool IsWellFormedRequest(const tSFILEREQUEST* request) {
+    return request && request->dwSize == kFileRequestSize && request->pFile && request->pConduit &&
+           request->pConduit->size == SConduit::kSize;
+}
 
 inline bool WantsImage(SConduit* conduit) {
     auto callback = conduit->Callback<CONDUIT_CB_WantsImage>();

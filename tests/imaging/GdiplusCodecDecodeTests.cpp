@@ -10,6 +10,7 @@
 
 #include "CodecTestSupport.h"
 #include "gdiplus.h"
+#include "platform/GdiplusTestSupport.h"
 #include "platform/MetafileFixtures.h"
 
 namespace {
@@ -328,14 +329,9 @@ bool LibpngArgb(const std::string& path, std::vector<uint32_t>& out) {
 }
 
 TEST(GdiplusCodecDecode, CorpusFilesDecodeAsTheLibraryReadsThemOrAnswerTheirCode) {
-    const char* dir = std::getenv("NEXA_CORPUS_DIR");
-    std::vector<fs::path> roots;
-    if (dir) roots.emplace_back(dir);
-    if (const char* src = std::getenv("NEXA_TEST_SOURCE_DIR")) roots.push_back(fs::path(src) / ".." / "shared" / "corpus");
-    fs::path png;
-    for (const fs::path& r : roots)
-        if (std::error_code ec; fs::is_directory(r / "png", ec) && !fs::is_empty(r / "png", ec)) { png = r / "png"; break; }
-    if (png.empty()) GTEST_SKIP() << "no sample corpus";
+    const std::string corpus = gdiptest::CorpusDir();
+    if (corpus.empty()) GTEST_SKIP() << "no sample corpus";
+    const fs::path png = fs::path(corpus) / "png";
     CGdiplusCodec codec;
     for (const auto& entry : fs::directory_iterator(png)) {
         const std::string name = entry.path().filename().string();

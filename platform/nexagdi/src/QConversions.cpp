@@ -7,6 +7,7 @@
 #include <vector>
 #include "QImageServices.h"
 #include "QPixelAccess.h"
+#include "QRowMap.h"
 
 namespace {
 std::atomic<const SQImagingProvider*> g_provider{nullptr};
@@ -30,13 +31,7 @@ CErrorAutoThrow IncreaseMaxColors(CStatusControl* status, const CRowIterator& in
                                      bits <= 8 ? reinterpret_cast<const BYTE*>(palette) : nullptr,
                                      bits <= 8 && palette ? input.GetPaletteCount() : -1);
     if (rc.IsError()) return rc;
-    if (status) status->SetProgressRange(input.GetHeight());
-    for (LONG y = 0; y < input.GetHeight(); ++y) {
-        const BYTE* src = nullptr;
-        BYTE* dst = nullptr;
-        CErrorAutoThrow rs = input.GetRow(src, y);
-        if (rs.IsError()) return rs;
-        made.GetRow(dst, y).Take();
+    CErrorAutoThrow rows = QMapRows(status, input, made, [&](const BYTE* src, BYTE* dst) {
         for (LONG x = 0; x < input.GetWidth(); ++x) {
             if (bits == 24) {
                 QReadBGR(input, src, x, dst[3 * x], dst[3 * x + 1], dst[3 * x + 2]);
@@ -44,9 +39,8 @@ CErrorAutoThrow IncreaseMaxColors(CStatusControl* status, const CRowIterator& in
                 QPutIndex(dst, x, bits, QGetIndex(src, x, from));
             }
         }
-        input.ReleaseRow(y);
-        if (status && status->SetProgress(y + 1)) return QERR::Cancelled;
-    }
+    });
+    if (rows.IsError()) return rows;
     output = made;
     return QERR::Success;
 }

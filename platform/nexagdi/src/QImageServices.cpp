@@ -2,6 +2,7 @@
 #include "QImageServices.h"
 #include "QNearestColor.h"
 #include "QPixelAccess.h"
+#include "QRowMap.h"
 
 bool IsDIBGreyScaled(const CRowIterator& image) noexcept {
     if (!image.IsAttached()) return false;
@@ -44,21 +45,14 @@ CErrorAutoThrow GreyScaleDIB(CStatusControl* status, const CRowIterator& input, 
     CRowIteratorBands grey;
     CErrorAutoThrow rc = grey.Create(input.GetWidth(), input.GetHeight(), eQPF_8BitGrey);
     if (rc.IsError()) return rc;
-    if (status) status->SetProgressRange(input.GetHeight());
-    for (LONG y = 0; y < input.GetHeight(); ++y) {
-        const BYTE* src = nullptr;
-        BYTE* dst = nullptr;
-        CErrorAutoThrow rs = input.GetRow(src, y);
-        if (rs.IsError()) return rs;
-        grey.GetRow(dst, y).Take();
+    CErrorAutoThrow rows = QMapRows(status, input, grey, [&](const BYTE* src, BYTE* dst) {
         for (LONG x = 0; x < input.GetWidth(); ++x) {
             BYTE b, g, r;
             QReadBGR(input, src, x, b, g, r);
             dst[x] = QGreyOf(r, g, b);
         }
-        input.ReleaseRow(y);
-        if (status && status->SetProgress(y + 1)) return QERR::Cancelled;
-    }
+    });
+    if (rows.IsError()) return rows;
     output = grey;
     return QERR::Success;
 }

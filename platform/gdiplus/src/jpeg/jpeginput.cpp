@@ -62,7 +62,7 @@ bool ReadHeaderC(const BYTE* data, size_t size, HeaderInfo* info) {
     return true;
 }
 
-// Rows are written through rows[]; CMYK rows (4 bytes a pixel) go to cmyk.
+// Rows are written through rows[]; for CMYK they point at 4 bytes a pixel.
 bool ReadRowsC(const BYTE* data, size_t size, J_COLOR_SPACE outSpace, JSAMPARRAY rows, JDIMENSION height) {
     jpeg_decompress_struct cinfo;
     ErrorManager err;

@@ -43,21 +43,31 @@ struct HeaderInfo {
 enum class Layout { Packed, ExpandToByte, Bgr24, Bgra32, Bgr48, Bgra64 };
 
 // Plain-data functions: the only frames a libpng error jump crosses.
+bool CreateReader(png_structp* png, png_infop* pi) {
+    *png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
+    if (!*png) return false;
+    *pi = png_create_info_struct(*png);
+    if (*pi) return true;
+    png_destroy_read_struct(png, nullptr, nullptr);
+    return false;
+}
+
+// Called under the caller's setjmp: a bad header jumps back to it.
+void StartReading(png_structp png, png_infop pi, MemSource* src) {
+    png_set_benign_errors(png, 0);
+    png_set_read_fn(png, src, ReadFromMemory);
+    png_read_info(png, pi);
+}
+
 bool ReadHeaderC(MemSource* src, HeaderInfo* info) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
-    if (!png) return false;
-    png_infop pi = png_create_info_struct(png);
-    if (!pi) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return false;
-    }
+    png_structp png = nullptr;
+    png_infop pi = nullptr;
+    if (!CreateReader(&png, &pi)) return false;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &pi, nullptr);
         return false;
     }
-    png_set_benign_errors(png, 0);
-    png_set_read_fn(png, src, ReadFromMemory);
-    png_read_info(png, pi);
+    StartReading(png, pi, src);
     info->width = png_get_image_width(png, pi);
     info->height = png_get_image_height(png, pi);
     info->bitDepth = png_get_bit_depth(png, pi);
@@ -77,20 +87,14 @@ bool ReadHeaderC(MemSource* src, HeaderInfo* info) {
 }
 
 bool ReadRowsC(MemSource* src, Layout layout, png_bytepp rows, png_uint_32 height) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
-    if (!png) return false;
-    png_infop pi = png_create_info_struct(png);
-    if (!pi) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return false;
-    }
+    png_structp png = nullptr;
+    png_infop pi = nullptr;
+    if (!CreateReader(&png, &pi)) return false;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &pi, nullptr);
         return false;
     }
-    png_set_benign_errors(png, 0);
-    png_set_read_fn(png, src, ReadFromMemory);
-    png_read_info(png, pi);
+    StartReading(png, pi, src);
     const int colorType = png_get_color_type(png, pi);
     switch (layout) {
     case Layout::Packed: break;
