@@ -69,11 +69,7 @@ struct CFileFormatList::SPiece {
 
 CFileFormatList::CFileFormatList() = default;
 
-CFileFormatList::~CFileFormatList() {
-    if (m_block != QMM_NULL) ReleaseExternals().Take();
-    Flush();
-    Reset();
-}
+CFileFormatList::~CFileFormatList() { Reset(); }
 
 CErrorAutoThrow CFileFormatList::ReleaseExternals() {
     if (m_block == QMM_NULL) return CErrorAutoThrow(QERR::InvalidArgument);
@@ -425,9 +421,9 @@ void CFileFormatList::Flush() {
     CFileFormatVirtualList::Flush();
 }
 
+// The base's Reset flushes its counts as well.
 void CFileFormatList::Reset() {
     if (m_block != QMM_NULL) ReleaseExternals().Take();
-    CFileFormatVirtualList::Flush();
     CFileFormatVirtualList::Reset();
     Attach(nullptr);
 }

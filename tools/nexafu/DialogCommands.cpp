@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 #include "EncodeParms.h"
+#include "FacadeExports.h"
 #include "FileUtility.h"
 #include "IFileNmFmt.h"
 #include "afxdriver.h"
 
 namespace {
 
-typedef CErrorAutoThrow (*PFNCreateSingleton)(bool userInterface);
-typedef CFileUtility& (*PFNInstance)();
-typedef void (*PFNDeleteSingleton)();
+using namespace facade_exports;
+
 // CFileFormat::GetFormatSaveOptions, called through its exported name.
 typedef CErrorAutoThrow (*PFNSaveOptions)(CFileFormat* self, EQiroFileFormats format, SEncodeParms* parms,
                                           const WCHAR* base, bool showDialog, bool showExtraButton, bool persist);
@@ -29,9 +29,9 @@ typedef CErrorAutoThrow (*PFNSaveOptions)(CFileFormat* self, EQiroFileFormats fo
 class CFacade final {
 public:
     explicit CFacade(const CHostModule& module) : m_module(module) {
-        auto create = Lookup<PFNCreateSingleton>("_ZN12CFileUtility15CreateSingletonEb");
-        m_instance = Lookup<PFNInstance>("_ZN12CFileUtility8InstanceEv");
-        m_delete = Lookup<PFNDeleteSingleton>("_ZN12CFileUtility15DeleteSingletonEv");
+        auto create = Lookup<PFNCreateSingleton>(kCreateSingleton);
+        m_instance = Lookup<PFNInstance>(kInstance);
+        m_delete = Lookup<PFNDeleteSingleton>(kDeleteSingleton);
         m_ready = create && m_instance && m_delete && create(true).Take() == 0;
     }
     ~CFacade() {
@@ -43,7 +43,7 @@ public:
     CFileUtility& Get() const { return m_instance(); }
     template <class F>
     F Lookup(const char* name) const {
-        return reinterpret_cast<F>(m_module.Export(name));
+        return facade_exports::Lookup<F>(m_module, name);
     }
 
 private:

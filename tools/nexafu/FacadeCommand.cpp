@@ -5,21 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include "FacadeExports.h"
 #include "FileUtility.h"
 #include "HostAppHook.h"
 #include "HostExecutionContext.h"
 
 namespace {
 
-// The facade's static members, found in the loaded module by their exported names.
-typedef CErrorAutoThrow (*PFNCreateSingleton)(bool userInterface);
-typedef CFileUtility& (*PFNInstance)();
-typedef void (*PFNDeleteSingleton)();
-
-template <class F>
-F Lookup(const CHostModule& module, const char* name) {
-    return reinterpret_cast<F>(reinterpret_cast<void*>(module.Export(name)));
-}
+using namespace facade_exports;
 
 std::string ClassName(IImageCodec* codec) {
     auto* extensions = dynamic_cast<VUnknownImplementationExtensions*>(codec);
@@ -41,9 +34,9 @@ int RunFacadeCommand(const CHostModule& module, int argc, char** argv) {
         else if (std::strcmp(argv[i], "--profile") == 0 && i + 1 < argc) profile = argv[++i];
         else return FacadeUsage();
     }
-    auto createSingleton = Lookup<PFNCreateSingleton>(module, "_ZN12CFileUtility15CreateSingletonEb");
-    auto instance = Lookup<PFNInstance>(module, "_ZN12CFileUtility8InstanceEv");
-    auto deleteSingleton = Lookup<PFNDeleteSingleton>(module, "_ZN12CFileUtility15DeleteSingletonEv");
+    auto createSingleton = Lookup<PFNCreateSingleton>(module, kCreateSingleton);
+    auto instance = Lookup<PFNInstance>(module, kInstance);
+    auto deleteSingleton = Lookup<PFNDeleteSingleton>(module, kDeleteSingleton);
     if (!createSingleton || !instance || !deleteSingleton) {
         std::printf("facade: the module exports no file-utility facade\n");
         return 1;

@@ -20,13 +20,14 @@ int main(int argc, char** argv) {
         }
         std::stringstream text;
         text << in.rdbuf();
+        const std::string source = text.str();
         nexa::res::ResourceData check;
         std::string error;
-        if (!check.Parse(text.str(), &error)) {
+        if (!check.Parse(source, &error)) {
             std::fprintf(stderr, "%s: %s\n", argv[i], error.c_str());
             return 1;
         }
-        joined += text.str();
+        joined += source;
         if (!joined.empty() && joined.back() != '\n') joined += '\n';
     }
     nexa::res::ResourceData whole;
