@@ -69,7 +69,18 @@ private:
     std::u16string m_name;
 };
 
-
+// Runs `change` on the event behind the handle; FALSE for any other handle.
+template <class Change>
+BOOL ChangeEvent(HANDLE handle, Change change) {
+    nexa::kernel::ObjectRef object(handle);
+    auto* event = dynamic_cast<Event*>(object.get());
+    if (!event) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    change(*event);
+    return TRUE;
+}
 }  // namespace
 
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name) {
@@ -109,24 +120,5 @@ HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) {
     return nexa::kernel::MakeHandle(event);
 }
 
-BOOL SetEvent(HANDLE handle) {
-    nexa::kernel::ObjectRef object(handle);
-    auto* event = dynamic_cast<Event*>(object.get());
-    if (!event) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    event->Set();
-    return TRUE;
-}
-
-BOOL ResetEvent(HANDLE handle) {
-    nexa::kernel::ObjectRef object(handle);
-    auto* event = dynamic_cast<Event*>(object.get());
-    if (!event) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    event->Reset();
-    return TRUE;
-}
+BOOL SetEvent(HANDLE handle) { return ChangeEvent(handle, [](Event& e) { e.Set(); }); }
+BOOL ResetEvent(HANDLE handle) { return ChangeEvent(handle, [](Event& e) { e.Reset(); }); }
