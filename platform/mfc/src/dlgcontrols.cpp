@@ -1,6 +1,7 @@
 // The common controls: buttons, statics, edits, combo and list boxes, list
 // views, sliders and tooltips, each working on its window's state.
 #include <algorithm>
+#include <utility>
 #include "dlgwindow.h"
 #include "afxresources.h"
 
@@ -273,18 +274,12 @@ void CSliderCtrl::SetTicFreq(int freq) { if (Window* w = Of(this)) w->ticFreq = 
 int CSliderCtrl::GetTicFreq() const { Window* w = Of(this); return w ? w->ticFreq : 0; }
 int CSliderCtrl::SetPageSize(int size) {
     Window* w = Of(this);
-    if (!w) return 0;
-    int old = w->pageSize;
-    w->pageSize = size;
-    return old;
+    return w ? std::exchange(w->pageSize, size) : 0;
 }
 int CSliderCtrl::GetPageSize() const { Window* w = Of(this); return w ? w->pageSize : 0; }
 int CSliderCtrl::SetLineSize(int size) {
     Window* w = Of(this);
-    if (!w) return 0;
-    int old = w->lineSize;
-    w->lineSize = size;
-    return old;
+    return w ? std::exchange(w->lineSize, size) : 0;
 }
 int CSliderCtrl::GetLineSize() const { Window* w = Of(this); return w ? w->lineSize : 0; }
 CWnd* CSliderCtrl::SetBuddy(CWnd* buddy, BOOL) {
