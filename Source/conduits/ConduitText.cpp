@@ -1,44 +1,15 @@
-// UTF-16 to UTF-8 and back for the name fields of conduit records.
+// UTF-16 to UTF-8 and back for the name fields of conduit records. Encoding
+// is the platform's own; decoding stays strict (each malformed byte becomes
+// U+FFFD), where the platform's decoder is lenient.
 #include "ConduitText.h"
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include "wstr.h"
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-// Reads one code point of UTF-16 and advances past it.
-char32_t NextFromUtf16(const WCHAR*& p) {
-    char32_t c = *p++;
-    if (c >= 0xD800 && c <= 0xDBFF) {
-        if (*p >= 0xDC00 && *p <= 0xDFFF) return 0x10000 + ((c - 0xD800) << 10) + (char32_t(*p++) - 0xDC00);
-        return kReplacement;
-    }
-    if (c >= 0xDC00 && c <= 0xDFFF) return kReplacement;
-    return c;
-}
-
-int EncodeUtf8(char32_t c, unsigned char* bytes) {
-    if (c < 0x80) {
-        bytes[0] = static_cast<unsigned char>(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        bytes[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
-        bytes[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        bytes[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
-        bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-        bytes[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        return 3;
-    }
-    bytes[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
-    bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-    bytes[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-    bytes[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    return 4;
-}
 
 // Reads one code point of UTF-8 and advances past it; a malformed sequence
 // gives U+FFFD and advances by one byte.
@@ -83,19 +54,17 @@ char32_t NextFromUtf8(const unsigned char*& p) {
 
 int WideToUtf8(const WCHAR* text, char* out, int capacity) {
     if (!out || capacity <= 0) return 0;
-    int used = 0;
-    const WCHAR* p = text ? text : u"";
-    while (*p) {
-        unsigned char bytes[4];
-        int length = EncodeUtf8(NextFromUtf16(p), bytes);
-        if (used + length + 1 > capacity) {
-            out[used] = '\0';
-            return 0;
-        }
-        for (int i = 0; i < length; ++i) out[used++] = static_cast<char>(bytes[i]);
+    std::string utf8 = nexa::Utf16ToUtf8(text ? text : u"");
+    size_t length = utf8.size();
+    bool cut = length >= size_t(capacity);
+    if (cut) {
+        // Back to the start of the character that no longer fits.
+        length = size_t(capacity) - 1;
+        while (length > 0 && (static_cast<unsigned char>(utf8[length]) & 0xC0) == 0x80) --length;
     }
-    out[used] = '\0';
-    return used + 1;
+    std::memcpy(out, utf8.data(), length);
+    out[length] = '\0';
+    return cut ? 0 : int(length) + 1;
 }
 
 int Utf8ToWide(const char* text, WCHAR* out, int capacity) {

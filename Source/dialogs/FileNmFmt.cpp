@@ -26,15 +26,8 @@ CString LoadText(UINT id) {
     return text;
 }
 
-void RemoveAll(CString& text, const char16_t* chars) {
-    for (const char16_t* c = chars; *c; ++c) text.Remove(*c);
-}
-
-// A name, never a path: separators go, and "." or ".." name no file.
-CString WithoutSeparators(CString text) {
-    RemoveAll(text, u"\\/");
-    return text;
-}
+// A name, never a path: separators go.
+CString WithoutSeparators(const CString& text) { return WithoutChars(text, u"\\/"); }
 
 // _wtoi's reading (leading blanks and a sign), in 64 bits and saturating.
 long long ReadCounter(const CString& text) {
@@ -80,6 +73,11 @@ void TraceFailure(const char16_t* where) {
 bool Is(const CString& text, const CString& word) { return !word.IsEmpty() && text == word; }
 
 }  // namespace
+
+CString WithoutChars(CString text, const char16_t* chars) {
+    for (const char16_t* c = chars; *c; ++c) text.Remove(*c);
+    return text;
+}
 
 bool SystemLocalTime(std::tm& local) {
     std::time_t now = std::time(nullptr);
@@ -291,14 +289,14 @@ CString CFileNmFmt::BuildName(const CString& documentPath, bool dashes) try {
             // Each value from SetTokenStrings serves one name. A value that is
             // the name in another case goes back too: SetTokenStrings matches
             // names exactly, so it would never be replaced again.
-            const CString& name = NamedTokenName(m_kinds[i]);
-            if (parameter != name) parameter = name;
+            parameter = NamedTokenName(m_kinds[i]);
             break;
         }
         }
         if (dashes && n >= 2 && i + 1 < n && (!literal || hadParameter)) result += u'-';
     }
     result.Trim();
+    // "." and ".." name no file.
     if (result == u"." || result == u"..") result.Empty();
     return result;
 } catch (...) {
@@ -318,7 +316,7 @@ CString CFileNmFmt::ApplyCase(const CString& text) try {
 
 void CFileNmFmt::SetTokenStrings(std::vector<CString>& values) try {
     for (CString& value : values) {
-        if (value.FindOneOf(kForbiddenInValues) >= 0) RemoveAll(value, kForbiddenInValues);
+        value = WithoutChars(value, kForbiddenInValues);
         value.Trim();
     }
     for (CString& parameter : m_parameters) {

@@ -34,6 +34,9 @@ enum EFileNameTokenKind : uint32_t {
 using LocalTimeSource = std::function<bool(std::tm& local)>;
 bool SystemLocalTime(std::tm& local);
 
+// The text with every one of `chars` taken out.
+CString WithoutChars(CString text, const char16_t* chars);
+
 class CFileNmFmt final : public IFileNmFmt {
 public:
     explicit CFileNmFmt(LocalTimeSource clock = SystemLocalTime);

@@ -29,9 +29,11 @@ constexpr KindEditor kKindEditors[] = {
 
 bool IsLiteralKind(uint32_t kind) { return kind == kTokenText || kind >= kTokenNamed2; }
 
-CString Cleaned(CString text, const char16_t* chars) {
-    for (const char16_t* c = chars; *c; ++c) text.Remove(*c);
-    return text;
+// Putting the text back raises the edit's change handler again.
+void PutBack(CEdit& edit, const CString& text) {
+    edit.SetWindowText(text);
+    int end = edit.GetWindowTextLength();
+    edit.SetSel(end, end);
 }
 
 }  // namespace
@@ -101,7 +103,7 @@ BOOL CModifyFNFmtDlg::OnInitDialog() {
         shown->SetWindowText(m_template);
     }
     CheckDlgButton(kDashCheck, BST_CHECKED);
-    m_dashState = IsDlgButtonChecked(kDashCheck) == BST_CHECKED ? 1 : 0;
+    ReadDashState();
     UpdatePreview();
     return TRUE;
 }
@@ -170,11 +172,11 @@ CString CModifyFNFmtDlg::BuildTemplate() {
         if (!token) continue;
         if (i > 0) result += u'|';
         if (IsLiteralKind(token->kind)) {
-            token->parameter = Cleaned(token->parameter, kForbidden);
+            token->parameter = WithoutChars(token->parameter, kForbidden);
             result += u'\'' + token->parameter + u'\'';
         } else {
             // No option may split the template.
-            token->parameter = Cleaned(token->parameter, u"|");
+            token->parameter = WithoutChars(token->parameter, u"|");
             // An empty counter is written as the counter edit makes it: a bare
             // counter name would read back as a counter of that name's width.
             if (token->kind == kTokenCounter && token->parameter.IsEmpty()) token->parameter = u"01";
@@ -192,7 +194,7 @@ void CModifyFNFmtDlg::UpdatePreview() {
         SetDlgItemText(kPreviewStatic, u"");
         return;
     }
-    m_dashState = IsDlgButtonChecked(kDashCheck) == BST_CHECKED ? 1 : 0;
+    ReadDashState();
     CString document;
     {
         CDialogResourceScope scope;
@@ -261,10 +263,8 @@ void CModifyFNFmtDlg::OnTextChange() {
         if (token->parameter.Find(*c) < 0) continue;
         CString cleaned = token->parameter;
         cleaned.Remove(*c);
-        // Putting the text back raises this handler again for the next character.
-        edit->SetWindowText(cleaned);
-        int end = edit->GetWindowTextLength();
-        edit->SetSel(end, end);
+        // The handler runs again for the next character.
+        PutBack(*edit, cleaned);
         return;
     }
     UpdatePreview();
@@ -278,16 +278,16 @@ void CModifyFNFmtDlg::OnCounterChange() {
     edit->GetWindowText(text);
     if (text.Find(u'|') >= 0) {
         text.Remove(u'|');
-        edit->SetWindowText(text);
-        int end = edit->GetWindowTextLength();
-        edit->SetSel(end, end);
+        PutBack(*edit, text);
         return;
     }
     token->parameter = text.IsEmpty() ? CString(u"01") : text;
     UpdatePreview();
 }
 
-void CModifyFNFmtDlg::OnDashClicked() { m_dashState = IsDlgButtonChecked(kDashCheck) == BST_CHECKED ? 1 : 0; }
+void CModifyFNFmtDlg::ReadDashState() { m_dashState = IsDlgButtonChecked(kDashCheck) == BST_CHECKED ? 1 : 0; }
+
+void CModifyFNFmtDlg::OnDashClicked() { ReadDashState(); }
 
 void CModifyFNFmtDlg::OnHelpButton() { ShowDialogHelp(kFileNameEditor); }
 

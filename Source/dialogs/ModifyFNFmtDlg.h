@@ -1,5 +1,6 @@
 // CModifyFNFmtDlg: the file-name template editor with its live preview.
 #pragma once
+#include "DialogIds.h"
 #include "afxdlg.h"
 
 class CFileNmFmt;
@@ -35,15 +36,16 @@ private:
     CString BuildTemplate();
     void FreeItems(UINT listId);
     void MoveSelected(int delta);
+    void ReadDashState();
 
     void OnAdd();
     void OnRemove();
     void OnUp() { MoveSelected(-1); }
     void OnDown() { MoveSelected(+1); }
     void OnTemplateSelChange() { ShowItemEditors(); }
-    void OnDateChange() { OnOptionChange(21257); }
-    void OnTimeChange() { OnOptionChange(21256); }
-    void OnCaseChange() { OnOptionChange(21258); }
+    void OnDateChange() { OnOptionChange(dlgid::kDateCombo); }
+    void OnTimeChange() { OnOptionChange(dlgid::kTimeCombo); }
+    void OnCaseChange() { OnOptionChange(dlgid::kCaseCombo); }
     void OnOptionChange(UINT comboId);
     void OnTextChange();
     void OnCounterChange();

@@ -169,28 +169,6 @@ void CSaveOptDlgJP2::EnableControls(bool enable) {
     EnableItem(this, kJP2SizeEdit, enable && m_method == 1);
 }
 
-void CSaveOptDlgJP2::OnFirstVariant() {
-    UpdateData(TRUE);
-    for (UINT id : {kJP2Method, kJP2Method2, kJP2QualityEdit, kJP2Slider, kJP2QualityExtras[0], kJP2QualityExtras[1],
-                    kJP2SizeEdit})
-        EnableItem(this, id, false);
-}
-
-void CSaveOptDlgJP2::OnMethodOrVariant() {
-    UpdateData(TRUE);
-    EnableItem(this, kJP2Method, true);
-    EnableItem(this, kJP2Method2, true);
-    ApplyMethod();
-}
-
-void CSaveOptDlgJP2::ApplyMethod() {
-    bool quality = m_method != 1;
-    EnableItem(this, kJP2QualityEdit, quality);
-    EnableItem(this, kJP2Slider, quality);
-    for (UINT id : kJP2QualityExtras) EnableItem(this, id, quality);
-    EnableItem(this, kJP2SizeEdit, m_method == 1);
-}
-
 void CSaveOptDlgJP2::OnSizeChange() {
     CString text;
     m_sizeEdit.GetWindowText(text);

@@ -20,17 +20,19 @@ void CQualitySlider::Show() {
     m_edit.SetWindowText(text);
 }
 
-void CQualitySlider::OnEditChange() {
+void CQualitySlider::ReadEdit() {
     CString text;
     m_edit.GetWindowText(text);
     m_quality = _wtoi(text);
+}
+
+void CQualitySlider::OnEditChange() {
+    ReadEdit();
     m_slider.MoveToBuddyValue();
 }
 
 void CQualitySlider::OnEditKillFocus() {
-    CString text;
-    m_edit.GetWindowText(text);
-    m_quality = _wtoi(text);
+    ReadEdit();
     if (m_quality > 99 || m_quality < 1) {
         m_quality = m_quality > 99 ? 99 : 1;
         Show();

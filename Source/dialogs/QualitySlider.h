@@ -16,6 +16,7 @@ public:
 
 private:
     void Show();
+    void ReadEdit();
     CEdit& m_edit;
     CBuddySliderCtrl& m_slider;
     int& m_quality;

@@ -25,11 +25,7 @@ void GetReplaceFontChoice(bool* useForAll, CString& face, int* reserved) {
     if (reserved) *reserved = Remembered().reserved;
 }
 
-void ResetReplaceFontChoice() {
-    Remembered().useForAll = false;
-    Remembered().face.Empty();
-    Remembered().reserved = 0;
-}
+void ResetReplaceFontChoice() { Remembered() = RememberedFont{}; }
 
 BEGIN_MESSAGE_MAP(CReplaceFontDlg, CDialog)
     ON_WM_DESTROY()

@@ -63,21 +63,21 @@ BOOL CSaveOptDlgJPG::OnInitDialog() {
     m_encodingCombo.ResetContent();
     for (UINT id : kEncodingStrings) m_encodingCombo.AddString(LoadFormatLibraryString(id));
     m_encodingCombo.SetCurSel(m_encoding);
-    if (CWnd* exif = GetDlgItem(kJPGExif)) exif->EnableWindow(m_encoding == 0);
 
     m_subsamplingCombo.ResetContent();
     for (UINT i = 0; i < kSubsamplingCount; ++i) m_subsamplingCombo.AddString(LoadFormatLibraryString(kFirstSubsamplingString + i));
     m_subsamplingCombo.SetCurSel(m_subsampling);
 
-    CheckDlgButton(kJPGEmbedProfile, m_embedProfile ? BST_CHECKED : BST_UNCHECKED);
+    ShowCheck(kJPGEmbedProfile, m_embedProfile);
     CColorManager* colors = CColorManager::Instance();
     SetDlgItemText(kJPGProfileName, ProfileDisplayName(colors ? colors->GetColorWorkingSpace() : CString()));
     ApplyEncoding();
-    m_embedProfile = IsDlgButtonChecked(kJPGEmbedProfile) == BST_CHECKED ? 1 : 0;
+    m_embedProfile = ReadCheck(kJPGEmbedProfile);
     return TRUE;
 }
 
 void CSaveOptDlgJPG::ApplyEncoding() {
+    if (CWnd* exif = GetDlgItem(kJPGExif)) exif->EnableWindow(m_encoding == 0);
     bool lossy = m_encoding != 2;
     m_qualityControls.Enable(lossy);
     m_subsamplingCombo.EnableWindow(lossy);
@@ -91,10 +91,9 @@ void CSaveOptDlgJPG::OnSubsamplingChange() {
 void CSaveOptDlgJPG::OnEncodingChange() {
     int sel = m_encodingCombo.GetCurSel();
     m_encoding = sel < 0 ? 0 : sel;
-    if (CWnd* exif = GetDlgItem(kJPGExif)) exif->EnableWindow(m_encoding == 0);
     ApplyEncoding();
 }
 
-void CSaveOptDlgJPG::OnEmbedProfile() { m_embedProfile = IsDlgButtonChecked(kJPGEmbedProfile) == BST_CHECKED ? 1 : 0; }
+void CSaveOptDlgJPG::OnEmbedProfile() { m_embedProfile = ReadCheck(kJPGEmbedProfile); }
 
 CErrorAutoThrow GetSaveOptionsJPG(SEncodeParms* p, bool allow) { return RunSaveOptions<CSaveOptDlgJPG>(p, allow); }

@@ -84,7 +84,7 @@ BOOL CSaveOptDlgLUM::OnInitDialog() {
     m_versionCombo.ResetContent();
     for (UINT id : kVersionStrings) m_versionCombo.AddString(LoadFormatLibraryString(id));
     m_versionCombo.SetCurSel(m_versionIndex);
-    CheckDlgButton(kLUMEmbedProfile, m_embedProfile ? BST_CHECKED : BST_UNCHECKED);
+    ShowCheck(kLUMEmbedProfile, m_embedProfile);
     CColorManager* colors = CColorManager::Instance();
     SetDlgItemText(kLUMProfileName, ProfileDisplayName(colors ? colors->GetColorWorkingSpace() : CString()));
     UpdateProfileCheck();
@@ -109,6 +109,6 @@ void CSaveOptDlgLUM::OnVersionChange() {
     UpdateProfileCheck();
 }
 
-void CSaveOptDlgLUM::OnEmbedProfile() { m_embedProfile = IsDlgButtonChecked(kLUMEmbedProfile) == BST_CHECKED ? 1 : 0; }
+void CSaveOptDlgLUM::OnEmbedProfile() { m_embedProfile = ReadCheck(kLUMEmbedProfile); }
 
 CErrorAutoThrow GetSaveOptionsLUM(SEncodeParms* p) { return RunSaveOptions<CSaveOptDlgLUM>(p); }

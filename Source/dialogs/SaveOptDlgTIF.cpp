@@ -44,9 +44,9 @@ void CSaveOptDlgTIF::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CSaveOptDlgTIF::OnInitDialog() {
     CDialog::OnInitDialog();
-    CheckDlgButton(kTIFEmbedProfile, m_embedProfile ? BST_CHECKED : BST_UNCHECKED);
+    ShowCheck(kTIFEmbedProfile, m_embedProfile);
     ShowProfileName();
-    m_embedProfile = IsDlgButtonChecked(kTIFEmbedProfile) == BST_CHECKED ? 1 : 0;
+    m_embedProfile = ReadCheck(kTIFEmbedProfile);
     return TRUE;
 }
 
@@ -58,6 +58,6 @@ void CSaveOptDlgTIF::ShowProfileName() {
     SetDlgItemText(kTIFProfileName, ProfileDisplayName(name));
 }
 
-void CSaveOptDlgTIF::OnEmbedProfile() { m_embedProfile = IsDlgButtonChecked(kTIFEmbedProfile) == BST_CHECKED ? 1 : 0; }
+void CSaveOptDlgTIF::OnEmbedProfile() { m_embedProfile = ReadCheck(kTIFEmbedProfile); }
 
 CErrorAutoThrow GetSaveOptionsTIF(SEncodeParms* p) { return RunSaveOptions<CSaveOptDlgTIF>(p); }

@@ -22,6 +22,9 @@ protected:
     void SetUpExtraButton();
     void OnHelpButton();
     void OnExtraButton();
+    // A check box shown from, and read back into, the int member it mirrors.
+    void ShowCheck(UINT id, int state) { CheckDlgButton(int(id), state ? BST_CHECKED : BST_UNCHECKED); }
+    int ReadCheck(UINT id) const { return IsDlgButtonChecked(int(id)) == BST_CHECKED ? 1 : 0; }
     bool m_allowExtra = false;
     bool m_extraPressed = false;
     DECLARE_MESSAGE_MAP()

@@ -60,9 +60,8 @@ public:
 
 private:
     void EnableControls(bool enable);
-    void ApplyMethod();
-    void OnFirstVariant();
-    void OnMethodOrVariant();
+    void OnFirstVariant() { EnableControls(false); }
+    void OnMethodOrVariant() { EnableControls(true); }
     void OnQualityChange() { m_qualityControls.OnEditChange(); }
     void OnQualityKillFocus() { m_qualityControls.OnEditKillFocus(); }
     void OnSizeChange();

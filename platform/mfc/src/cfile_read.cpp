@@ -7,16 +7,9 @@
 #include <string>
 
 #include "afxwin.h"
-#include "wstr.h"
+#include "nexa_platform.h"
 
 namespace {
-
-std::string NativePath(LPCWSTR path) {
-    std::string p = nexa::Utf16ToUtf8(path);
-    for (char& c : p)
-        if (c == '\\') c = '/';
-    return p;
-}
 
 int CauseOf(int error) {
     switch (error) {
@@ -44,7 +37,7 @@ BOOL CFile::Open(LPCWSTR fileName, UINT openFlags, CFileException* error) {
         if (error) *error = CFileException(CFileException::badPath, -1, fileName);
         return FALSE;
     }
-    m_fd = ::open(NativePath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
+    m_fd = ::open(nexa::ToNativePath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
         if (error) *error = CFileException(CauseOf(errno), errno, fileName);
         return FALSE;

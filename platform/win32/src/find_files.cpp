@@ -16,13 +16,6 @@ struct SSearch {
     size_t next = 0;
 };
 
-std::string Native(LPCWSTR path) {
-    std::string native = nexa::Utf16ToUtf8(path);
-    for (char& c : native)
-        if (c == '\\') c = '/';
-    return native;
-}
-
 bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
 // Matches ignoring ASCII case, as the file system of the original platform does.
@@ -69,7 +62,7 @@ std::atomic<UINT> g_errorMode{0};
 
 HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     if (!pattern || !*pattern || !data) return INVALID_HANDLE_VALUE;
-    const std::string native = Native(pattern);
+    const std::string native = nexa::ToNativePath(pattern);
     const size_t slash = native.rfind('/');
     auto search = std::make_unique<SSearch>();
     search->folder = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);

@@ -38,6 +38,14 @@ struct HeaderInfo {
 };
 
 // Plain-data functions: the only frames a libjpeg error jump crosses.
+
+// Called under the caller's setjmp: a bad header jumps back to it.
+void StartReading(jpeg_decompress_struct& cinfo, const BYTE* data, size_t size) {
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+}
+
 bool ReadHeaderC(const BYTE* data, size_t size, HeaderInfo* info) {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
@@ -47,9 +55,7 @@ bool ReadHeaderC(const BYTE* data, size_t size, HeaderInfo* info) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-    jpeg_read_header(&cinfo, TRUE);
+    StartReading(cinfo, data, size);
     info->width = cinfo.image_width;
     info->height = cinfo.image_height;
     info->components = cinfo.num_components;
@@ -72,9 +78,7 @@ bool ReadRowsC(const BYTE* data, size_t size, J_COLOR_SPACE outSpace, JSAMPARRAY
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-    jpeg_read_header(&cinfo, TRUE);
+    StartReading(cinfo, data, size);
     cinfo.out_color_space = outSpace;
     jpeg_start_decompress(&cinfo);
     if (cinfo.output_height != height) {
