@@ -2,15 +2,13 @@
 
 #include "FileRequest.h"
 #include "QFile.h"
-#include "SConduit.h"
+#include "requests/RequestConduit.h"
 
 namespace gdiplus_codec {
 
 CErrorAutoThrow CheckRequest(tSFILEREQUEST* request, CQFileMemory*& memoryFile) {
     memoryFile = nullptr;
-    if (!request || request->dwSize != kFileRequestSize || !request->pFile || !request->pConduit ||
-        request->pConduit->size != SConduit::kSize)
-        return QERR::InvalidArgument;
+    if (!requestconduit::IsWellFormedRequest(request)) return QERR::InvalidArgument;
     if (request->dwStorageKind == eStorageDisk) return request->szPath[0] ? QERR::Success : QERR::EmptyPath;
     if (request->dwStorageKind != eStorageMemory) return QERR::InvalidArgument;
     memoryFile = dynamic_cast<CQFileMemory*>(request->pFile);

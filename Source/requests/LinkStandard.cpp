@@ -25,9 +25,7 @@ CString ModuleFileName(HMODULE module) {
     GetModuleFileNameW(module, name, kFileNameChars);
     return CString(name);
 }
-}  // namespace
 
-namespace {
 void Link() {
     CConnectLanguage& language = CConnectLanguage::Instance();
     const CString fileName = CString(kQiroModuleName) + kQiroLanguageSuffix;
