@@ -2,6 +2,7 @@
 #include "DialogResources.h"
 #include "DialogIds.h"
 #include "QFFStrings.h"
+#include "afxdlg.h"
 #include "afxwin.h"
 
 void ShowDialogHelp(UINT templateId) {
@@ -13,6 +14,12 @@ CString LoadFormatLibraryString(UINT id) {
     WCHAR buffer[256] = {};
     LoadQFFString(id, buffer, 255);
     return CString(buffer);
+}
+
+void FillWithFormatLibraryStrings(CComboBox& combo, std::span<const UINT> ids, int selected) {
+    combo.ResetContent();
+    for (UINT id : ids) combo.AddString(LoadFormatLibraryString(id));
+    combo.SetCurSel(selected);
 }
 
 CString ProfileDisplayName(const CString& fileName) {

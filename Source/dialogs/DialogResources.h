@@ -2,8 +2,11 @@
 // with the language service's resource lock held; help for a template; and
 // the texts the dialogs take from other libraries.
 #pragma once
+#include <span>
 #include "afxstr.h"
 #include "requests/QiroResourceManager.h"
+
+class CComboBox;
 
 class CDialogResourceScope final {
 public:
@@ -21,6 +24,8 @@ void ShowDialogHelp(UINT templateId);
 
 // A string of the file-formats library's own table (empty when it has none).
 CString LoadFormatLibraryString(UINT id);
+// Refills a combo with those strings, in order, and selects one entry.
+void FillWithFormatLibraryStrings(CComboBox& combo, std::span<const UINT> ids, int selected);
 // The profile name a static shows: the file name cut before its last ".";
 // a name without "." shows whole.
 CString ProfileDisplayName(const CString& fileName);

@@ -16,7 +16,7 @@ constexpr Mapping kExifMap{kExif, Map(kZeroIsZero, 1), Map(kZeroIsZero, 1)};
 constexpr Mapping kSubsamplingMap{kChromaSubSampling, Copy(), Copy()};
 
 constexpr UINT kEncodingStrings[] = {85, 86, 87};
-constexpr UINT kFirstSubsamplingString = 73, kSubsamplingCount = 12;
+constexpr UINT kSubsamplingStrings[] = {73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84};
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSaveOptDlgJPG, CSaveOptDlg)
@@ -60,13 +60,8 @@ BOOL CSaveOptDlgJPG::OnInitDialog() {
     m_qualityControls.SetUp(this, kQualitySlider);
     SetUpExtraButton();
 
-    m_encodingCombo.ResetContent();
-    for (UINT id : kEncodingStrings) m_encodingCombo.AddString(LoadFormatLibraryString(id));
-    m_encodingCombo.SetCurSel(m_encoding);
-
-    m_subsamplingCombo.ResetContent();
-    for (UINT i = 0; i < kSubsamplingCount; ++i) m_subsamplingCombo.AddString(LoadFormatLibraryString(kFirstSubsamplingString + i));
-    m_subsamplingCombo.SetCurSel(m_subsampling);
+    FillWithFormatLibraryStrings(m_encodingCombo, kEncodingStrings, m_encoding);
+    FillWithFormatLibraryStrings(m_subsamplingCombo, kSubsamplingStrings, m_subsampling);
 
     ShowCheck(kJPGEmbedProfile, m_embedProfile);
     CColorManager* colors = CColorManager::Instance();

@@ -81,9 +81,7 @@ void CSaveOptDlgLUM::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CSaveOptDlgLUM::OnInitDialog() {
     CDialog::OnInitDialog();
-    m_versionCombo.ResetContent();
-    for (UINT id : kVersionStrings) m_versionCombo.AddString(LoadFormatLibraryString(id));
-    m_versionCombo.SetCurSel(m_versionIndex);
+    FillWithFormatLibraryStrings(m_versionCombo, kVersionStrings, m_versionIndex);
     ShowCheck(kLUMEmbedProfile, m_embedProfile);
     CColorManager* colors = CColorManager::Instance();
     SetDlgItemText(kLUMProfileName, ProfileDisplayName(colors ? colors->GetColorWorkingSpace() : CString()));
