@@ -299,33 +299,8 @@ TEST(GdiplusCodecDecode, BrokenAndUnknownFilesAnswerFailureCodes) {
 
 // libpng's own expansion of a corpus file to 8-bit blue, green, red, alpha.
 bool LibpngArgb(const std::string& path, std::vector<uint32_t>& out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    auto* rows = new std::vector<png_bytep>;  // freed after the jump too
-    bool ok = false;
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
-        png_read_info(png, info);
-        const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-        png_set_expand(png);
-        png_set_strip_16(png);
-        png_set_gray_to_rgb(png);
-        png_set_bgr(png);
-        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-        png_set_interlace_handling(png);
-        png_read_update_info(png, info);
-        out.assign(size_t(w) * h, 0);
-        rows->resize(h);
-        for (png_uint_32 y = 0; y < h; ++y) (*rows)[y] = reinterpret_cast<png_bytep>(&out[size_t(y) * w]);
-        png_read_image(png, rows->data());
-        ok = true;
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    delete rows;
-    std::fclose(f);
-    return ok;
+    UINT width = 0, height = 0;
+    return gdiptest::ReferenceDecode(path, out, width, height);
 }
 
 TEST(GdiplusCodecDecode, CorpusFilesDecodeAsTheLibraryReadsThemOrAnswerTheirCode) {

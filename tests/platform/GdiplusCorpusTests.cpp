@@ -1,46 +1,10 @@
 // Every PNG of the sample corpus against libpng decoding it directly; the
 // broken ones must be refused.
-#include <png.h>
-
-#include <csetjmp>
-
 #include "GdiplusTestSupport.h"
 
 namespace {
 
 using namespace gdiptest;
-
-// libpng's own expansion to 8-bit B G R A, the reference picture.
-bool ReferenceDecode(const std::string& path, std::vector<uint32_t>& out, UINT& w, UINT& h) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    std::vector<png_bytep>* rows = new std::vector<png_bytep>;
-    bool ok = false;
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
-        png_read_info(png, info);
-        w = png_get_image_width(png, info);
-        h = png_get_image_height(png, info);
-        png_set_expand(png);
-        png_set_strip_16(png);
-        png_set_gray_to_rgb(png);
-        png_set_bgr(png);
-        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-        png_set_interlace_handling(png);
-        png_read_update_info(png, info);
-        out.assign(size_t(w) * h, 0);
-        rows->resize(h);
-        for (UINT y = 0; y < h; ++y) (*rows)[y] = reinterpret_cast<png_bytep>(&out[size_t(y) * w]);
-        png_read_image(png, rows->data());
-        ok = true;
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    delete rows;
-    std::fclose(f);
-    return ok;
-}
 
 TEST(GdiplusCorpus, PngSuiteMatchesLibpngAndCrashersAreRefused) {
     if (CorpusDir().empty()) GTEST_SKIP() << "no sample corpus";
