@@ -15,8 +15,8 @@
 #include "XMPMetadataLib.h"
 #include "nexa_platform.h"
 #include "winbase.h"
-#include "imaging/GdiplusCodec.h"
-#include "requests/QiroFileUtilApp.h"
+#include "imaging/codec/GdiplusCodec.h"
+#include "requests/startup/QiroFileUtilApp.h"
 
 namespace fs = std::filesystem;
 

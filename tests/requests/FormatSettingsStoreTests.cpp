@@ -4,7 +4,7 @@
 #include <vector>
 #include "EncodeParms.h"
 #include "HostAppHook.h"
-#include "requests/FormatSettingsStore.h"
+#include "requests/settings/FormatSettingsStore.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "HostExecutionContext.h"
 #include "NexaMemory.h"
 #include "ProfileStore.h"
-#include "requests/CommandContext.h"
+#include "requests/support/CommandContext.h"
 
 namespace fs = std::filesystem;
 
