@@ -45,6 +45,24 @@ function(nexa_platform_library name)
   endif()
 endfunction()
 
+# nexa_module_subsystem(NAME file...)
+# One subsystem of the module as an object library named nexa_NAME. Its files
+# see include/ and Source/ (so includes read "requests/support/AppHook.h"),
+# and the module links every subsystem registered here.
+function(nexa_module_subsystem name)
+  set(target nexa_${name})
+  add_library(${target} OBJECT ${ARGN})
+  target_include_directories(${target}
+    PUBLIC ${PROJECT_SOURCE_DIR}/include
+    PRIVATE ${PROJECT_SOURCE_DIR}/Source ${CMAKE_CURRENT_SOURCE_DIR})
+  get_property(platform_libs GLOBAL PROPERTY NEXA_MODULE_PLATFORM_LIBS)
+  target_link_libraries(${target} PUBLIC ${platform_libs} PRIVATE PkgConfig::JSONCPP)
+  # Without unique symbols the loader can really unload the module, so
+  # FreeLibrary runs its unload-time hooks (ExitInstance, the trace switch).
+  target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  set_property(GLOBAL APPEND PROPERTY NEXA_MODULE_SUBSYSTEMS ${target})
+endfunction()
+
 # nexa_add_gtest(NAME SOURCES a.cpp ... [LIBS lib...])
 # Each test case runs in a process of its own, so process-wide state
 # (singletons, the trace switch) never leaks between cases.
