@@ -76,6 +76,39 @@ function(nexa_add_gtest name)
       ENVIRONMENT_MODIFICATION "NEXA_CORPUS_DIR=set:${PROJECT_SOURCE_DIR}/../shared/corpus")
 endfunction()
 
+# nexa_add_suite([STANDINS_ONLY] [TEST_MODULES target...])
+# One suite per tests/ folder: every .cpp in the folder becomes FOLDER_tests,
+# linked against the module, every stand-in and the host, with Source/ and
+# tests/ on its include path. STANDINS_ONLY leaves the module out (the
+# stand-ins' own suite). TEST_MODULES are helper modules the suite loads from
+# the testmodules folder; they find the suite's own symbols, so it exports
+# them. Helper modules and fixtures built for the tests live in sub-folders.
+function(nexa_add_suite)
+  cmake_parse_arguments(ARG "STANDINS_ONLY" "" "TEST_MODULES" ${ARGN})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(target ${folder}_tests)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    get_property(platform_libs GLOBAL PROPERTY NEXA_MODULE_PLATFORM_LIBS)
+    if(ARG_STANDINS_ONLY)
+      set(module "")
+    else()
+      set(module NexaFileUtil)
+    endif()
+    nexa_add_gtest(${target} SOURCES ${sources}
+      LIBS ${module} ${platform_libs} $<TARGET_NAME_IF_EXISTS:nexahost>)
+    if(NOT ARG_STANDINS_ONLY)
+      target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/Source ${PROJECT_SOURCE_DIR}/tests)
+    endif()
+    if(ARG_TEST_MODULES)
+      set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+      target_compile_definitions(${target} PRIVATE NEXA_TEST_MODULES_DIR="${CMAKE_BINARY_DIR}/testmodules")
+      add_dependencies(${target} ${ARG_TEST_MODULES})
+    endif()
+  endif()
+  nexa_add_subdirs(.)
+endfunction()
+
 # nexa_add_benchmark(NAME SOURCES a.cpp ... [LIBS lib...])
 function(nexa_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
