@@ -27,7 +27,8 @@ endfunction()
 
 # nexa_platform_library(NAME [DEPS lib...] [SYSTEM sys...] [HOST_SIDE])
 # One stand-in: a shared library from src/*.cpp with include/ public. The
-# module links every stand-in except those marked HOST_SIDE (the host's own).
+# module links every stand-in except those marked HOST_SIDE (the in-process
+# host in host/, which builds the same way but consumes the module's interfaces).
 function(nexa_platform_library name)
   cmake_parse_arguments(ARG "HOST_SIDE" "" "DEPS;SYSTEM" ${ARGN})
   if(NOT ARG_HOST_SIDE)

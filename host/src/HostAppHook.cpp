@@ -1,3 +1,4 @@
+// The host's application hook over a profile file, and a recording hook for tests.
 #include "HostAppHook.h"
 #include <string>
 #include "NexaMemory.h"

@@ -1,3 +1,5 @@
+// The host's command execution context: its services, application, document
+// factories and permission table.
 #include "HostExecutionContext.h"
 #include <new>
 

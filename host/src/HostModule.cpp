@@ -1,3 +1,4 @@
+// Loading the module from a folder, finding its exports and linking its language resources.
 #include "HostModule.h"
 
 namespace {

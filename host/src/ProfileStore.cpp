@@ -1,3 +1,4 @@
+// The per-format settings profile kept in a text file of sections and entries.
 #include "ProfileStore.h"
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// The facade's life: singleton, start-up with and without a hook, and the
+// image-formats modules it loads.
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>

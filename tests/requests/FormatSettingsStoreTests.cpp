@@ -1,3 +1,4 @@
+// The per-format settings store: defaults, profile reads and writes, range rules.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>

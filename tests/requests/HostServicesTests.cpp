@@ -1,3 +1,4 @@
+// The in-process host: profile store, application hook and execution context.
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// Checks shared by every road of the built-in codec: the request and its
+// memory file, and starting the progress report.
 #include "imaging/codec/GdiplusCodecRequest.h"
 
 #include "FileRequest.h"

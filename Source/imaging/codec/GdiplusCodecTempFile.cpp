@@ -1,3 +1,4 @@
+// Native paths and the temporary file a save writes before it replaces the target.
 #include "imaging/codec/GdiplusCodecTempFile.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The open-options record handed to a format module, and the warnings it answers.
 #include "FileFormatOptions.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// The tables behind the settings store: the encode-parameter fields and,
+// per format, its resource IDs and stored options.
 #include "requests/settings/FormatSettingsTables.h"
 #include "requests/settings/FormatSettingsStore.h"
 

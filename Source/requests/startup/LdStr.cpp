@@ -1,3 +1,4 @@
+// Loading resource strings into a buffer or a CString.
 #include "LdStr.h"
 #include "QFFStrings.h"
 

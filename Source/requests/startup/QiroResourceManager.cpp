@@ -1,3 +1,4 @@
+// The scoped guard that makes a module's language resources current.
 #include "requests/startup/QiroResourceManager.h"
 #include "NexaLanguage.h"
 

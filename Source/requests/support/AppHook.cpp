@@ -1,3 +1,4 @@
+// Calls into the host's application hook: thumbnail table and palette, profile reads and writes.
 #include "requests/support/AppHook.h"
 #include "requests/dispatch/DroppedResult.h"
 #include "FileFmtAppHook.h"

@@ -1,3 +1,4 @@
+// What the facade asks of the host's command execution context.
 #include "requests/support/CommandContext.h"
 #include "CommandExecutionContext.h"
 #include "ExecutionServices.h"

@@ -1,3 +1,4 @@
+// Path text helpers: separators, extensions, file names, folders and relative paths.
 #include "requests/support/PathHelpers.h"
 
 namespace {

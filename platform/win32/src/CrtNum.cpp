@@ -1,3 +1,4 @@
+// C run-time number formatting (_gcvt) as the original run time writes it.
 #include "crtnum.h"
 #include <cmath>
 #include <cstdio>

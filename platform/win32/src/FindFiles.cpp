@@ -1,3 +1,4 @@
+// FindFirstFile and FindNextFile over a folder, with wildcards matched ignoring case.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <atomic>

@@ -1,3 +1,4 @@
+// Rasterising the SVG a metafile was converted to.
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 

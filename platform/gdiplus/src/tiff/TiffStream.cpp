@@ -1,3 +1,4 @@
+// libtiff reads and writes through an in-memory stream.
 #include <cstring>
 #include <mutex>
 
