@@ -69,7 +69,12 @@ endfunction()
 # (singletons, the trace switch) never leaks between cases. A case that runs
 # no test fails: a name that discovery misread must not pass unseen.
 include(GoogleTest)
-set(NEXA_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus" CACHE PATH "Folder of the public sample files")
+if(DEFINED ENV{NEXA_CORPUS_DIR})
+  set(nexa_corpus_default "$ENV{NEXA_CORPUS_DIR}")
+else()
+  set(nexa_corpus_default "${PROJECT_SOURCE_DIR}/../shared/corpus")
+endif()
+set(NEXA_CORPUS_DIR "${nexa_corpus_default}" CACHE PATH "Folder of the public sample files")
 function(nexa_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
