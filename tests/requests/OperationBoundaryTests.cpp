@@ -43,8 +43,9 @@ TEST(OperationGuardScope, AnUntakenResultRaisedOnTheWayOutEndsAsItsCode) {
         return QERR::Success;
     });
     EXPECT_EQ(result.Take(), QERR::WriteFailed);
-    EXPECT_FALSE(nexa::GuardedTest([]() -> bool { throw std::runtime_error("x"); }));
-    EXPECT_TRUE(nexa::GuardedTest([] { return true; }));
+    EXPECT_FALSE(nexa::GuardedOr(false, []() -> bool { throw std::runtime_error("x"); }));
+    EXPECT_TRUE(nexa::GuardedOr(false, [] { return true; }));
+    EXPECT_EQ(nexa::GuardedOr(E_OUTOFMEMORY, []() -> HRESULT { throw std::bad_alloc(); }), E_OUTOFMEMORY);
 }
 
 const SGuardCase kGuardCases[] = {

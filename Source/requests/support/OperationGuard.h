@@ -37,13 +37,23 @@ CErrorAutoThrow Guarded(const SFailureCodes& codes, Operation&& operation) noexc
     }
 }
 
-// Runs an operation whose answer is yes or no: any failure answers no.
-template <class Operation>
-bool GuardedTest(Operation&& operation) noexcept {
+// Runs an operation whose answer is not a code (a yes or no, an HRESULT, a
+// count): any failure answers `failed`.
+template <class Result, class Operation>
+Result GuardedOr(Result failed, Operation&& operation) noexcept {
     try {
         return operation();
     } catch (...) {
-        return false;
+        return failed;
+    }
+}
+
+// Runs a clean-up that must let nothing out (a destructor's work).
+template <class Operation>
+void Quietly(Operation&& operation) noexcept {
+    try {
+        operation();
+    } catch (...) {
     }
 }
 
