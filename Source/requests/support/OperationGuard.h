@@ -20,6 +20,8 @@ inline constexpr SFailureCodes kDecodeFailures{QERR::OpenFailed, QERR::OpenFaile
 inline constexpr SFailureCodes kSaveFailures{QERR::SaveFailed, QERR::SaveFailed};
 // Preparing or identifying a file: memory stays memory, the rest is an open failure.
 inline constexpr SFailureCodes kOpenFailures{QERR::OutOfMemory, QERR::OpenFailed};
+// Preparing a file for writing: memory stays memory, the rest is a save failure.
+inline constexpr SFailureCodes kWriteFailures{QERR::OutOfMemory, QERR::SaveFailed};
 // Every other request: memory stays memory, the rest is a refused request.
 inline constexpr SFailureCodes kRequestFailures{QERR::OutOfMemory, QERR::InvalidArgument};
 
@@ -37,6 +39,15 @@ CErrorAutoThrow Guarded(const SFailureCodes& codes, Operation&& operation) noexc
     }
 }
 
+// Runs a clean-up that must let nothing out (a destructor's work).
+template <class Operation>
+void Quietly(Operation&& operation) noexcept {
+    try {
+        operation();
+    } catch (...) {
+    }
+}
+
 // Runs an operation whose answer is not a code (a yes or no, an HRESULT, a
 // count): any failure answers `failed`.
 template <class Result, class Operation>
@@ -48,12 +59,14 @@ Result GuardedOr(Result failed, Operation&& operation) noexcept {
     }
 }
 
-// Runs a clean-up that must let nothing out (a destructor's work).
-template <class Operation>
-void Quietly(Operation&& operation) noexcept {
+// As GuardedOr, telling `onFailure` (a trace line) before answering `failed`.
+template <class Result, class Operation, class OnFailure>
+Result GuardedOr(Result failed, Operation&& operation, OnFailure&& onFailure) noexcept {
     try {
-        operation();
+        return operation();
     } catch (...) {
+        Quietly(onFailure);
+        return failed;
     }
 }
 
