@@ -344,7 +344,12 @@ TEST(DitherDIBToPalette, HalvedDiffusionCarriesHalfTheQuantisationError) {
 // Ordered dithering with a caller's palette writes that palette's entries:
 // each ordered result colour goes to the caller's nearest entry.
 TEST(DitherDIBToPalette, OrderedWithACallersPaletteWritesItsNearestEntries) {
-    const std::vector<RGBQUAD> callers = {{255, 255, 255, 0}, {255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}};
+    // A palette is read for 2^bits entries; the colour count limits the search to the first four.
+    std::vector<RGBQUAD> callers(256, RGBQUAD{0, 0, 0, 0});
+    callers[0] = {255, 255, 255, 0};
+    callers[1] = {255, 0, 0, 0};
+    callers[2] = {0, 255, 0, 0};
+    callers[3] = {0, 0, 255, 0};
     struct Case {
         int target;
         BYTE r, g, b;
