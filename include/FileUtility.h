@@ -12,6 +12,7 @@
 #include "atlbase.h"
 
 class CFileFormatOptions;
+class CStatusControl;
 
 class CFileUtility final : public TUnknownImpl<CFileUtility, IFileUtility> {
     NEXA_BEGIN_INTERFACE_TABLE(CFileUtility)
@@ -130,7 +131,20 @@ public:
     const CString& GetAppName() const { return m_appName; }
     ICommandExecutionContext* GetExecutionContext() const { return m_spContext; }
 
+protected:
+    // The request's path, title, application, format, window, instance,
+    // storage kind and status control. A path longer than the request's
+    // field is refused (101), never cut.
+    CErrorAutoThrow SetCommonRequestAttributes(tSFILEREQUEST* request, const CString& path, EQiroFileFormats format,
+                                               HWND window, HINSTANCE instance, const WCHAR* appName,
+                                               CStatusControl* status, const WCHAR* title);
+
 private:
+    CErrorAutoThrow InitializeFileRequest(tSFILEREQUEST* request, SConduit* conduit, SThumbnailSpecs* specs);
+    // The common body of every open: identification, open options, file
+    // object, decode, clean-up and the format module's warnings.
+    CErrorAutoThrow OpenImageFile(tSFILEREQUEST* request);
+    void ShowOpenWarnings(const CFileFormatOptions& options);
     CErrorAutoThrow InitializeFormats();
     CErrorAutoThrow LoadFileFormatModule(const WCHAR* name);
     CErrorAutoThrow CreateImageCodec();
