@@ -28,6 +28,7 @@ public:
         Set<CONDUIT_CB_SetFileFormat>(&SetFileFormat);
         EncodeParmsInit(parms);
     }
+    ~CRecordingConduit() { EncodeParmsRelease(parms); }
     CRecordingConduit(const CRecordingConduit&) = delete;
 
     SConduit* Record() { return &m_record; }
@@ -60,12 +61,12 @@ private:
     static bool HasThumbnailTarget(CONDUIT_HANDLE h) { return Of(h).thumbnailTarget; }
     static CErrorAutoThrow GetEncodeParms(CONDUIT_HANDLE h, SEncodeParms* out) {
         Of(h).calls.push_back("GetEncodeParms");
-        std::memcpy(static_cast<void*>(out), &Of(h).parms, sizeof(SEncodeParms));
+        EncodeParmsCopy(*out, Of(h).parms);  // a counted copy, as every conduit hands out
         return QERR::Success;
     }
     static CErrorAutoThrow SetEncodeParms(CONDUIT_HANDLE h, const SEncodeParms* in) {
         Of(h).calls.push_back("SetEncodeParms");
-        std::memcpy(static_cast<void*>(&Of(h).parms), in, sizeof(SEncodeParms));
+        EncodeParmsCopy(Of(h).parms, *in);
         return QERR::Success;
     }
     static CErrorAutoThrow GetFileFormat(CONDUIT_HANDLE h, uint32_t* out) {

@@ -333,6 +333,41 @@ TEST_F(DispatcherTest, PostScriptSettingsKeepTheFormatOfTheFile) {
     list.CleanupFile(&request, nullptr);
 }
 
+// The dispatcher's copies of the conduit's encode parameters are given back
+// on every road: the shared array keeps the conduit's one reference.
+TEST_F(DispatcherTest, EncodeParameterCopiesAreGivenBackOnEveryRoad) {
+    list.Add(17, FFMT_TYPE_STANDARD, u".ps2");
+    list.Add(38, FFMT_TYPE_STANDARD, u".eps2");
+    struct Case {
+        const char* road;
+        uint32_t format;
+        const char* file;
+        QiroErrorCode codec;
+    } cases[] = {
+        {"decode settings", 26, "a.jpg", QERR::Success},
+        {"decode settings, codec failure", 26, "b.jpg", 309},
+        {"metafile settings", 57, "a.wpg", QERR::Success},
+        {"PostScript settings", 17, "a.ps2", QERR::Success},
+        {"PostScript settings for 38", 38, "a.eps2", QERR::Success},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        m_codec->answers = {{c.format, c.codec}};
+        conduit.wantsImage = true;
+        tSFILEREQUEST request;
+        Prepare(request, File(c.file, "content"), c.format);
+        conduit.parms.sharedArray = new uint8_t[8]();
+        conduit.parms.sharedArrayRefs = new uint32_t(1);
+        uint32_t* refs = conduit.parms.sharedArrayRefs;
+        ASSERT_EQ(list.InitFileForRead(&request).Take(), 0);
+        EXPECT_EQ(list.DecodeImage(&request, false).Take(), c.codec);
+        EXPECT_EQ(conduit.parms.sharedArrayRefs, refs);
+        EXPECT_EQ(*refs, 1u);
+        EncodeParmsRelease(conduit.parms);
+        list.CleanupFile(&request, nullptr);
+    }
+}
+
 TEST_F(DispatcherTest, EncodeShowsTheStatusTextWhileTheCodecRuns) {
     tSFILEREQUEST request;
     Prepare(request, nexa::Utf8ToUtf16((m_folder / "picture.jpg").string()), 26);

@@ -36,13 +36,6 @@ constexpr STiffCompressionRow kTiffCompressions[] = {
     {10, EncoderValueCompressionLZW},
 };
 
-// Releases the encode parameters' shared array when the encode ends.
-struct SEncodeParmsHolder {
-    SEncodeParms parms;
-    SEncodeParmsHolder() noexcept { EncodeParmsInit(parms); }
-    ~SEncodeParmsHolder() { EncodeParmsRelease(parms); }
-};
-
 // The raster's packed DIB, made once per encode.
 class CPackedDib final {
 public:
@@ -107,8 +100,8 @@ CErrorAutoThrow CGdiplusCodec::Encode(tSFILEREQUEST* request) {
         SConduit* conduit = request->pConduit;
         CStatusControl& status = request->statusControl;
         const bool showStatus = StartProgress(*request);
-        SEncodeParmsHolder parms;
-        Tell<CONDUIT_CB_GetEncodeParms>(conduit, &parms.parms);
+        CEncodeParmsHolder parms;
+        Tell<CONDUIT_CB_GetEncodeParms>(conduit, parms.Get());
         CRowIteratorBands image;
         Tell<CONDUIT_CB_GetCompositeImage>(conduit, &image);
         if (!image.IsAttached()) return QERR::InvalidArgument;
@@ -116,12 +109,12 @@ CErrorAutoThrow CGdiplusCodec::Encode(tSFILEREQUEST* request) {
         if (memoryFile) {
             QMMBlock block;
             UINT size = 0;
-            if (!EncodeImageMem(block, size, image, parms.parms)) return QERR::SaveFailed;
+            if (!EncodeImageMem(block, size, image, *parms)) return QERR::SaveFailed;
             // A memory file takes a new block only while closed.
             if (memoryFile->IsOpen()) memoryFile->Close();
             memoryFile->Truncate();
             memoryFile->SetMemoryMode(CQFileMemory::memoryBlock, block);
-        } else if (!EncodeImage(request->szPath, image, parms.parms)) {
+        } else if (!EncodeImage(request->szPath, image, *parms)) {
             return QERR::SaveFailed;
         }
         if (showStatus) status.SetProgress(100);
