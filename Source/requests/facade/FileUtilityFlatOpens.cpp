@@ -8,13 +8,13 @@
 #include "FileRequest.h"
 #include "FileUtility.h"
 #include "ImageInfo.h"
-#include "AppHook.h"
+#include "requests/support/AppHook.h"
 #include "QFFRelease.h"
 #include "QPixelFormat.h"
 #include "QRowIterator.h"
 #include "QiroTrace.h"
-#include "RequestConduit.h"
-#include "RequestFrame.h"
+#include "requests/dispatch/RequestConduit.h"
+#include "requests/support/OperationGuard.h"
 #include "conduits/flatread/FlatReadConduit.h"
 
 namespace {
@@ -57,7 +57,7 @@ CErrorAutoThrow CFileUtility::OpenImageFlat(const WCHAR* path, CRowIterator& ima
     tSFILEREQUEST request;
     SImageInfo ownInfo;
     SImageInfo& record = info ? *info : ownInfo;
-    const QiroErrorCode result = RunRequestSteps(QERR::OpenFailed, [&] {
+    CErrorAutoThrow result = nexa::Guarded(nexa::kDecodeFailures, [&]() -> CErrorAutoThrow {
         RaiseForEmptyPath(path);
         RaiseForWrongParms(parms);
         DetachHeld(image);
@@ -72,8 +72,9 @@ CErrorAutoThrow CFileUtility::OpenImageFlat(const WCHAR* path, CRowIterator& ima
         OpenImageFile(&request).ThrowIfError();
         conduit.Finish().ThrowIfError();
         if (parms) EncodeParmsCopy(*parms, record.encodeParms);
+        return QERR::Success;
     });
-    if (result != QERR::Success) conduit.Reset();
+    if (result.IsError()) conduit.Reset();
     FreeOwnExif(ownInfo);
     RTRACE_INFO(u"CFileUtility::OpenImageFlat")(u"End-CFileUtility::OpenImageFlat(%s)\n", TracedPath(path));
     return result;
@@ -86,7 +87,7 @@ CErrorAutoThrow CFileUtility::OpenImageFlatMem(vcQFile* file, CRowIterator& imag
     tSFILEREQUEST request;
     SImageInfo ownInfo;
     SImageInfo& record = info ? *info : ownInfo;
-    const QiroErrorCode result = RunRequestSteps(QERR::OpenFailed, [&] {
+    CErrorAutoThrow result = nexa::Guarded(nexa::kDecodeFailures, [&]() -> CErrorAutoThrow {
         if (!file) throw CQException(QERR::InvalidArgument);
         RaiseForWrongParms(parms);
         DetachHeld(image);
@@ -102,8 +103,9 @@ CErrorAutoThrow CFileUtility::OpenImageFlatMem(vcQFile* file, CRowIterator& imag
         OpenImageFile(&request).ThrowIfError();
         conduit.Finish().ThrowIfError();
         if (parms) EncodeParmsCopy(*parms, record.encodeParms);
+        return QERR::Success;
     });
-    if (result != QERR::Success) conduit.Reset();
+    if (result.IsError()) conduit.Reset();
     FreeOwnExif(ownInfo);
     return result;
 }
@@ -113,7 +115,7 @@ CErrorAutoThrow CFileUtility::OpenBrushFile(const WCHAR* path, CRowIterator& ima
     CFlatReadConduit conduit;
     tSFILEREQUEST request;
     SImageInfo record;
-    const QiroErrorCode result = RunRequestSteps(QERR::OpenFailed, [&] {
+    CErrorAutoThrow result = nexa::Guarded(nexa::kDecodeFailures, [&]() -> CErrorAutoThrow {
         RaiseForEmptyPath(path);
         DetachHeld(image);
         conduit.SetUpForImage(&record, &image, false, false).ThrowIfError();
@@ -123,8 +125,9 @@ CErrorAutoThrow CFileUtility::OpenBrushFile(const WCHAR* path, CRowIterator& ima
         OpenImageFile(&request).ThrowIfError();
         conduit.Finish().ThrowIfError();
         brush = record.encodeParms.brush;
+        return QERR::Success;
     });
-    if (result != QERR::Success) conduit.Reset();
+    if (result.IsError()) conduit.Reset();
     FreeOwnExif(record);
     return result;
 }
@@ -137,7 +140,7 @@ CErrorAutoThrow CFileUtility::OpenImageInfo(const WCHAR* path, SImageInfo& info,
                                                TracedPath(path), metadataText, exifText);
     CFlatReadConduit conduit;
     tSFILEREQUEST request;
-    const QiroErrorCode result = RunRequestSteps(QERR::OpenFailed, [&] {
+    CErrorAutoThrow result = nexa::Guarded(nexa::kDecodeFailures, [&]() -> CErrorAutoThrow {
         RaiseForEmptyPath(path);
         info.Clear();
         InitializeFileRequest(&request, conduit.GetConduit(), nullptr).ThrowIfError();
@@ -146,8 +149,9 @@ CErrorAutoThrow CFileUtility::OpenImageInfo(const WCHAR* path, SImageInfo& info,
             .ThrowIfError();
         OpenImageFile(&request).ThrowIfError();
         conduit.Finish().ThrowIfError();
+        return QERR::Success;
     });
-    if (result != QERR::Success) conduit.Reset();
+    if (result.IsError()) conduit.Reset();
     RTRACE_INFO(u"CFileUtility::OpenImageInfo")(u"End-CFileUtility::OpenImageInfo(%s, %s, %s)\n",
                                                TracedPath(path), metadataText, exifText);
     return result;
@@ -159,7 +163,7 @@ CErrorAutoThrow CFileUtility::OpenVornelInfoThumb(const WCHAR* path, const SDibS
     CFlatReadConduit conduit;
     tSFILEREQUEST request;
     SThumbnailSpecs specs{};
-    const QiroErrorCode result = RunRequestSteps(QERR::OpenFailed, [&] {
+    CErrorAutoThrow result = nexa::Guarded(nexa::kDecodeFailures, [&]() -> CErrorAutoThrow {
         RaiseForEmptyPath(path);
         // The caller's size is copied whole into the specification.
         if (size.size != SDibSpecs::kSize) throw CQException(QERR::InvalidArgument);
@@ -172,8 +176,9 @@ CErrorAutoThrow CFileUtility::OpenVornelInfoThumb(const WCHAR* path, const SDibS
             .ThrowIfError();
         OpenImageFile(&request).ThrowIfError();
         conduit.Finish().ThrowIfError();
+        return QERR::Success;
     });
-    if (result != QERR::Success) conduit.Reset();
+    if (result.IsError()) conduit.Reset();
     if (specs.palette) specs.palette->Release();
     return result;
 }

@@ -9,11 +9,11 @@
 #include "FileRequest.h"
 #include "FileUtility.h"
 #include "NexaControls.h"
-#include "PathHelpers.h"
+#include "requests/support/PathHelpers.h"
 #include "QiroTrace.h"
-#include "RequestConduit.h"
+#include "requests/dispatch/RequestConduit.h"
 #include "afxwin.h"
-#include "DialogRoads.h"
+#include "requests/dispatch/DialogRoads.h"
 #include "wstr.h"
 
 namespace {
