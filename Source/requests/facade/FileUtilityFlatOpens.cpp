@@ -1,7 +1,7 @@
 // The facade's flat opens and information reads: a file flattened into the
 // host's raster (by path or from a memory file), a brush file, a file's
 // information, an image-spraying brush's information and thumbnail, the
-// default thumbnail specification, and identification. Each runs in one
+// default thumbnail specification. Each runs in one
 // request frame with a flat read conduit on its own stack.
 #include <cstring>
 #include "EncodeParms.h"
@@ -42,11 +42,6 @@ void FreeOwnExif(SImageInfo& info) {
 }
 
 }  // namespace
-
-EQiroFileFormats CFileUtility::IdentifyFile(const WCHAR* path, EQiroFileFormats hint) {
-    if (!path) return QFF_NONE;
-    return m_readFormats.IdentifyFile(path, hint);
-}
 
 CErrorAutoThrow CFileUtility::OpenImageFlat(const WCHAR* path, CRowIterator& image, EQiroFileFormats format,
                                             SEncodeParms* parms, SImageInfo* info, bool silent,

@@ -1,5 +1,5 @@
 // Operations of the facade whose requests are not part of this build yet:
-// configuration, the layered, thumbnail and save requests, transforms and
+// plug-in formats, the layered, thumbnail and save requests, transforms and
 // metadata. Each answers 124 (not supported); the
 // out-pointer checks that the facade itself makes still answer 101.
 #include "FileUtility.h"
@@ -8,9 +8,7 @@ namespace {
 constexpr QiroErrorCode kNotBuilt = QERR::NotSupported;
 }
 
-CErrorAutoThrow CFileUtility::ConfigureFormats(unsigned short*, LONG, VNexaBranding*) { return kNotBuilt; }
 CErrorAutoThrow CFileUtility::ConfigurePluginFormats(ICommandExecutionContext*) { return kNotBuilt; }
-CErrorAutoThrow CFileUtility::ResetFormats() { return kNotBuilt; }
 CErrorAutoThrow CFileUtility::OpenImageThumbnail(const WCHAR*, const SDibSpecs&, CRowIterator&, SImageInfo&,
                                                  EQiroFileFormats, CStatusControl*) {
     return kNotBuilt;

@@ -46,6 +46,7 @@ void Record(STestDecodeScript& script, const tSFILEREQUEST& request, SConduit* c
 
 void Deliver(STestDecodeScript& script, SConduit* conduit) {
     SOpenOptions options{};
+    options.size = SOpenOptions::kSize;
     Call<CONDUIT_CB_GetOpenOptions>(conduit, &options).Take();
     script.resolvedMode = options.resolvedMode;
     options.warningCount = script.warningCount;
