@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <iterator>
 #include <vector>
 #include "EncodeParms.h"
@@ -35,9 +36,10 @@ bool Asked(int argc, char** argv) {
 struct SProgress {
     CProgressLineSink sink;
     CStatusControl status;
-    SProgress() {
+    explicit SProgress(const char* file) {
         status.SetSink(&sink);
         status.m_bShowStatus = 1;
+        status.SetText(nexa::Utf8ToUtf16(std::string("reading ") + file).c_str());
     }
 };
 
@@ -83,7 +85,7 @@ int RunInfoCommand(const CHostModule& module, int argc, char** argv) {
         return 1;
     }
     SImageInfo info;
-    SProgress progress;
+    SProgress progress(argv[0]);
     const std::u16string path = nexa::Utf8ToUtf16(argv[0]);
     const QiroErrorCode code =
         session.Facade()->OpenImageInfo(path.c_str(), info, QFF_NONE, &progress.status, false, false).Take();
@@ -119,9 +121,8 @@ int RunOpenCommand(const CHostModule& module, int argc, char** argv) {
     }
     CRowIterator image;
     SImageInfo info;
-    SEncodeParms parms;
-    EncodeParmsInit(parms);
-    SProgress progress;
+    CEncodeParmsHolder parms;
+    SProgress progress(file);
     QiroErrorCode code = 0;
     if (memory) {
         std::vector<char> bytes;
@@ -129,12 +130,12 @@ int RunOpenCommand(const CHostModule& module, int argc, char** argv) {
         if (!ReadWhole(file, bytes)) return ReportRequest(QERR::FileNotFound);
         if (!FillMemoryFile(memoryFile, bytes)) return ReportRequest(QERR::OutOfMemory);
         code = session.Facade()
-                   ->OpenImageFlatMem(&memoryFile, image, format, &parms, &info, &progress.status, nullptr)
+                   ->OpenImageFlatMem(&memoryFile, image, format, parms.Get(), &info, &progress.status, nullptr)
                    .Take();
     } else {
         const std::u16string path = nexa::Utf8ToUtf16(file);
         code = session.Facade()
-                   ->OpenImageFlat(path.c_str(), image, format, &parms, &info, false, &progress.status, nullptr,
+                   ->OpenImageFlat(path.c_str(), image, format, parms.Get(), &info, false, &progress.status, nullptr,
                                    false, false, false)
                    .Take();
     }
@@ -143,6 +144,5 @@ int RunOpenCommand(const CHostModule& module, int argc, char** argv) {
         std::printf("image: %d x %d, %d bits a pixel, pixel format %d\n", image.GetWidth(), image.GetHeight(),
                     image.GetBPP(), int(image.GetPixelFormat()));
     }
-    EncodeParmsRelease(parms);
     return ReportRequest(code);
 }
