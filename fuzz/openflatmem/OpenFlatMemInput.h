@@ -1,0 +1,46 @@
+// One input of the memory-open fuzz target and of its seed replay: the bytes
+// as a memory file through OpenImageFlatMem with format 0, on a facade set
+// up as the editor sets it up (the built-in codec serves). The open must
+// answer a code, and a failed one must hand back an empty raster.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "FileUtility.h"
+#include "HostAppHook.h"
+#include "QFile.h"
+#include "QRowIterator.h"
+
+namespace openflatmem {
+
+struct SOutcome {
+    QiroErrorCode code = 0;
+    bool rasterEmptyOnFailure = true;
+};
+
+inline CFileUtility& Facade() {
+    static CHostAppHook hook;
+    static CFileUtility* facade = [] {
+        CFileUtility::CreateSingleton(false).Take();
+        CFileUtility& made = CFileUtility::Instance();
+        made.Initialize(&hook, nullptr, nullptr, nullptr, nullptr).Take();
+        made.ConfigureFormats(nullptr, 0, nullptr).Take();
+        return &made;
+    }();
+    return *facade;
+}
+
+inline SOutcome OpenBytes(const uint8_t* data, size_t size) {
+    CQFileMemory file;
+    if (file.Open(vcQFile::modeWrite).Take() == 0) {
+        DWORD written = 0;
+        file.Write(data, DWORD(size), &written).Take();
+        file.Close().Take();
+    }
+    CRowIterator image;
+    SOutcome outcome;
+    outcome.code = Facade().OpenImageFlatMem(&file, image, QFF_NONE, nullptr, nullptr, nullptr, nullptr).Take();
+    outcome.rasterEmptyOnFailure = outcome.code == 0 || !image.IsAttached();
+    return outcome;
+}
+
+}  // namespace openflatmem
