@@ -12,6 +12,7 @@
 #include "atlbase.h"
 
 class CFileFormatOptions;
+class CFlatReadConduit;
 class CStatusControl;
 
 class CFileUtility final : public TUnknownImpl<CFileUtility, IFileUtility> {
@@ -178,6 +179,8 @@ private:
     // object, decode, clean-up and the format module's warnings.
     CErrorAutoThrow OpenImageFile(tSFILEREQUEST* request);
     void ShowOpenWarnings(const CFileFormatOptions& options);
+    // OpenImageFile and the conduit's Finish, raising the first error.
+    void ReadThroughConduit(tSFILEREQUEST* request, CFlatReadConduit& conduit);
     CErrorAutoThrow InitializeFormats();
     CErrorAutoThrow LoadFileFormatModule(const WCHAR* name);
     CErrorAutoThrow CreateImageCodec();

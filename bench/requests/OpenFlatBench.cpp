@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "FileUtility.h"
-#include "HostAppHook.h"
+#include "ConfiguredFacade.h"
 #include "QRowIterator.h"
 #include "wstr.h"
 
@@ -70,22 +69,9 @@ const SFiles& Files() {
     return files;
 }
 
-// The facade as the editor sets it up: the built-in codec serves.
-CFileUtility& Facade() {
-    static CHostAppHook hook;
-    static CFileUtility* facade = [] {
-        CFileUtility::CreateSingleton(false).Take();
-        CFileUtility& made = CFileUtility::Instance();
-        made.Initialize(&hook, nullptr, nullptr, nullptr, nullptr).Take();
-        made.ConfigureFormats(nullptr, 0, nullptr).Take();
-        return &made;
-    }();
-    return *facade;
-}
-
 void Ours(benchmark::State& state, const fs::path& file) {
     const std::u16string path = nexa::Utf8ToUtf16(file.string());
-    CFileUtility& facade = Facade();
+    CFileUtility& facade = ConfiguredFacade();  // the built-in codec serves
     CRowIterator image;
     for (auto _ : state) {
         const QiroErrorCode code =

@@ -5,8 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "FileUtility.h"
-#include "HostAppHook.h"
+#include "ConfiguredFacade.h"
 #include "QFile.h"
 #include "QRowIterator.h"
 
@@ -17,18 +16,6 @@ struct SOutcome {
     bool rasterEmptyOnFailure = true;
 };
 
-inline CFileUtility& Facade() {
-    static CHostAppHook hook;
-    static CFileUtility* facade = [] {
-        CFileUtility::CreateSingleton(false).Take();
-        CFileUtility& made = CFileUtility::Instance();
-        made.Initialize(&hook, nullptr, nullptr, nullptr, nullptr).Take();
-        made.ConfigureFormats(nullptr, 0, nullptr).Take();
-        return &made;
-    }();
-    return *facade;
-}
-
 inline SOutcome OpenBytes(const uint8_t* data, size_t size) {
     CQFileMemory file;
     if (file.Open(vcQFile::modeWrite).Take() == 0) {
@@ -38,7 +25,7 @@ inline SOutcome OpenBytes(const uint8_t* data, size_t size) {
     }
     CRowIterator image;
     SOutcome outcome;
-    outcome.code = Facade().OpenImageFlatMem(&file, image, QFF_NONE, nullptr, nullptr, nullptr, nullptr).Take();
+    outcome.code = ConfiguredFacade().OpenImageFlatMem(&file, image, QFF_NONE, nullptr, nullptr, nullptr, nullptr).Take();
     outcome.rasterEmptyOnFailure = outcome.code == 0 || !image.IsAttached();
     return outcome;
 }

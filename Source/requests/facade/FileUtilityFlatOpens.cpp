@@ -34,6 +34,23 @@ void DetachHeld(CRowIterator& image) {
     if (image.IsAttached()) image.Detach();
 }
 
+// The set-up of the opens that flatten a file into the caller's raster.
+void SetUpFlatImage(CFlatReadConduit& conduit, SImageInfo& record, CRowIterator& image, const SEncodeParms* parms,
+                    bool silent, bool metadata) {
+    RaiseForWrongParms(parms);
+    DetachHeld(image);
+    conduit.SetUpForImage(&record, &image, silent, metadata).ThrowIfError();
+}
+
+// The caller's encode parameters go to the conduit before the decode and
+// come back, as the file gave them, only after a successful one.
+void HandInParms(CFlatReadConduit& conduit, const SEncodeParms* parms) {
+    if (parms) requestconduit::SetEncodeParms(conduit.GetConduit(), parms).Take();
+}
+void HandOutParms(SEncodeParms* parms, const SImageInfo& record) {
+    if (parms) EncodeParmsCopy(*parms, record.encodeParms);
+}
+
 // The EXIF block of a record the operation made for itself is freed with it.
 void FreeOwnExif(SImageInfo& info) {
     if (!info.exif) return;
@@ -42,6 +59,11 @@ void FreeOwnExif(SImageInfo& info) {
 }
 
 }  // namespace
+
+void CFileUtility::ReadThroughConduit(tSFILEREQUEST* request, CFlatReadConduit& conduit) {
+    OpenImageFile(request).ThrowIfError();
+    conduit.Finish().ThrowIfError();
+}
 
 CErrorAutoThrow CFileUtility::OpenImageFlat(const WCHAR* path, CRowIterator& image, EQiroFileFormats format,
                                             SEncodeParms* parms, SImageInfo* info, bool silent,
@@ -54,19 +76,16 @@ CErrorAutoThrow CFileUtility::OpenImageFlat(const WCHAR* path, CRowIterator& ima
     SImageInfo& record = info ? *info : ownInfo;
     CErrorAutoThrow result = nexa::Guarded(nexa::kDecodeFailures, [&]() -> CErrorAutoThrow {
         RaiseForEmptyPath(path);
-        RaiseForWrongParms(parms);
-        DetachHeld(image);
-        conduit.SetUpForImage(&record, &image, silent, metadata).ThrowIfError();
+        SetUpFlatImage(conduit, record, image, parms, silent, metadata);
         m_bSilentOpen = silent;
         InitializeFileRequest(&request, conduit.GetConduit(), nullptr).ThrowIfError();
-        if (parms) requestconduit::SetEncodeParms(conduit.GetConduit(), parms).Take();
+        HandInParms(conduit, parms);
         SetCommonRequestAttributes(&request, path, format, m_hMainWnd, m_hInstance, m_appName, status, title)
             .ThrowIfError();
         request.bFastSmall = fastSmall;
         request.bRawUnprocessed = rawUnprocessed;
-        OpenImageFile(&request).ThrowIfError();
-        conduit.Finish().ThrowIfError();
-        if (parms) EncodeParmsCopy(*parms, record.encodeParms);
+        ReadThroughConduit(&request, conduit);
+        HandOutParms(parms, record);
         return QERR::Success;
     });
     if (result.IsError()) conduit.Reset();
@@ -84,20 +103,17 @@ CErrorAutoThrow CFileUtility::OpenImageFlatMem(vcQFile* file, CRowIterator& imag
     SImageInfo& record = info ? *info : ownInfo;
     CErrorAutoThrow result = nexa::Guarded(nexa::kDecodeFailures, [&]() -> CErrorAutoThrow {
         if (!file) throw CQException(QERR::InvalidArgument);
-        RaiseForWrongParms(parms);
-        DetachHeld(image);
-        conduit.SetUpForImage(&record, &image, false, false).ThrowIfError();
+        SetUpFlatImage(conduit, record, image, parms, false, false);
         InitializeFileRequest(&request, conduit.GetConduit(), nullptr).ThrowIfError();
-        if (parms) requestconduit::SetEncodeParms(conduit.GetConduit(), parms).Take();
+        HandInParms(conduit, parms);
         SetCommonRequestAttributes(&request, u"MemFile", format, m_hMainWnd, m_hInstance, m_appName, status, title)
             .ThrowIfError();
         std::memset(request.szPath, 0, sizeof request.szPath);
         request.dwStorageKind = eStorageMemory;
         request.dwOwnsFile = 0;
         request.pFile = file;
-        OpenImageFile(&request).ThrowIfError();
-        conduit.Finish().ThrowIfError();
-        if (parms) EncodeParmsCopy(*parms, record.encodeParms);
+        ReadThroughConduit(&request, conduit);
+        HandOutParms(parms, record);
         return QERR::Success;
     });
     if (result.IsError()) conduit.Reset();
@@ -112,13 +128,11 @@ CErrorAutoThrow CFileUtility::OpenBrushFile(const WCHAR* path, CRowIterator& ima
     SImageInfo record;
     CErrorAutoThrow result = nexa::Guarded(nexa::kDecodeFailures, [&]() -> CErrorAutoThrow {
         RaiseForEmptyPath(path);
-        DetachHeld(image);
-        conduit.SetUpForImage(&record, &image, false, false).ThrowIfError();
+        SetUpFlatImage(conduit, record, image, nullptr, false, false);
         InitializeFileRequest(&request, conduit.GetConduit(), nullptr).ThrowIfError();
         SetCommonRequestAttributes(&request, path, kBrushFormat, m_hMainWnd, m_hInstance, m_appName, status, title)
             .ThrowIfError();
-        OpenImageFile(&request).ThrowIfError();
-        conduit.Finish().ThrowIfError();
+        ReadThroughConduit(&request, conduit);
         brush = record.encodeParms.brush;
         return QERR::Success;
     });
@@ -142,8 +156,7 @@ CErrorAutoThrow CFileUtility::OpenImageInfo(const WCHAR* path, SImageInfo& info,
         conduit.SetUpForInfo(&info.encodeParms, &info, metadata, exif).ThrowIfError();
         SetCommonRequestAttributes(&request, path, format, m_hMainWnd, m_hInstance, m_appName, status, nullptr)
             .ThrowIfError();
-        OpenImageFile(&request).ThrowIfError();
-        conduit.Finish().ThrowIfError();
+        ReadThroughConduit(&request, conduit);
         return QERR::Success;
     });
     if (result.IsError()) conduit.Reset();
@@ -169,8 +182,7 @@ CErrorAutoThrow CFileUtility::OpenVornelInfoThumb(const WCHAR* path, const SDibS
         conduit.SetUpForVornelInfoThumb(&info.encodeParms, &specs, &thumbnail, &info).ThrowIfError();
         SetCommonRequestAttributes(&request, path, format, m_hMainWnd, m_hInstance, m_appName, status, nullptr)
             .ThrowIfError();
-        OpenImageFile(&request).ThrowIfError();
-        conduit.Finish().ThrowIfError();
+        ReadThroughConduit(&request, conduit);
         return QERR::Success;
     });
     if (result.IsError()) conduit.Reset();
