@@ -3,6 +3,7 @@
 // a codec that answers scripted codes per format and logs what it saw.
 #pragma once
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -132,6 +133,7 @@ public:
     }
 
     std::map<uint32_t, QiroErrorCode> answers;  // by the conduit's format at the call
+    std::function<void()> raise;                // run first by every call when set
     std::vector<SCall> calls;
     EQiroFileFormats identifyAs = QFF_NONE;
     int initialized = 0;
@@ -143,6 +145,7 @@ private:
         uint32_t format = 0;
         requestconduit::GetFileFormat(request->pConduit, &format).Take();
         calls.push_back({operation, format, request->statusControl.GetText()});
+        if (raise) raise();
         auto found = answers.find(format);
         return found == answers.end() ? QERR::Success : found->second;
     }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include "DispatchDoubles.h"
@@ -366,6 +368,39 @@ TEST_F(DispatcherTest, EncodeParameterCopiesAreGivenBackOnEveryRoad) {
         EncodeParmsRelease(conduit.parms);
         list.CleanupFile(&request, nullptr);
     }
+}
+
+// Whatever a codec throws ends the request with the code of its kind: its
+// own code for a CQException, else 202 on a decode and 203 on a save, a
+// failed allocation included. The list is unlocked on every road.
+TEST_F(DispatcherTest, AnExceptionOfTheCodecEndsAsTheRequestsCode) {
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        QiroErrorCode decode, encode;
+    } cases[] = {
+        {"a code", [] { throw CQException(309); }, 309, 309},
+        {"memory", [] { throw std::bad_alloc(); }, QERR::OpenFailed, QERR::SaveFailed},
+        {"any other exception", [] { throw std::runtime_error("codec"); }, QERR::OpenFailed, QERR::SaveFailed},
+        {"not an exception class", [] { throw 42; }, QERR::OpenFailed, QERR::SaveFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_codec->raise = c.raise;
+        conduit.wantsImage = true;
+        tSFILEREQUEST request;
+        Prepare(request, File("thrown.jpg", "content"), 26);
+        ASSERT_EQ(list.InitFileForRead(&request).Take(), 0);
+        EXPECT_EQ(list.DecodeImage(&request, false).Take(), c.decode);
+        EXPECT_FALSE(list.IsLocked());
+        list.CleanupFile(&request, nullptr);
+        Prepare(request, nexa::Utf8ToUtf16((m_folder / "thrown-out.jpg").string()), 26);
+        ASSERT_EQ(list.InitFileForWrite(&request).Take(), 0);
+        EXPECT_EQ(list.EncodeImage(&request).Take(), c.encode);
+        EXPECT_FALSE(list.IsLocked());
+        list.CleanupFile(&request, nullptr);
+    }
+    m_codec->raise = nullptr;
 }
 
 TEST_F(DispatcherTest, EncodeShowsTheStatusTextWhileTheCodecRuns) {

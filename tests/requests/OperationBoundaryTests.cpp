@@ -43,8 +43,31 @@ TEST(OperationGuardScope, AnUntakenResultRaisedOnTheWayOutEndsAsItsCode) {
         return QERR::Success;
     });
     EXPECT_EQ(result.Take(), QERR::WriteFailed);
-    EXPECT_FALSE(nexa::GuardedTest([]() -> bool { throw std::runtime_error("x"); }));
-    EXPECT_TRUE(nexa::GuardedTest([] { return true; }));
+    EXPECT_FALSE(nexa::GuardedOr(false, []() -> bool { throw std::runtime_error("x"); }));
+    EXPECT_TRUE(nexa::GuardedOr(false, [] { return true; }));
+    EXPECT_EQ(nexa::GuardedOr(E_OUTOFMEMORY, []() -> HRESULT { throw std::bad_alloc(); }), E_OUTOFMEMORY);
+}
+
+// The guards for answers that are not codes, and for a subsystem's own rule:
+// the failure is told once, and the rule sees the exception itself.
+TEST(OperationGuardScope, OtherAnswersAndOwnRules) {
+    int told = 0;
+    EXPECT_EQ(nexa::GuardedOr(-1, []() -> int { throw std::bad_alloc(); }, [&] { ++told; }), -1);
+    nexa::Quietly([] { throw 1; }, [&] { ++told; });
+    nexa::Quietly([] {}, [&] { ++told; });
+    EXPECT_EQ(told, 2);
+    auto ownRule = []() -> QiroErrorCode {
+        try {
+            throw;
+        } catch (const std::out_of_range&) {
+            return QERR::Cancelled;
+        } catch (...) {
+            return QERR::NotSupported;
+        }
+    };
+    EXPECT_EQ(nexa::GuardedBy(ownRule, []() -> CErrorAutoThrow { throw std::out_of_range("x"); }).Take(),
+              QERR::Cancelled);
+    EXPECT_EQ(nexa::GuardedBy(ownRule, []() -> CErrorAutoThrow { throw 3; }).Take(), QERR::NotSupported);
 }
 
 const SGuardCase kGuardCases[] = {

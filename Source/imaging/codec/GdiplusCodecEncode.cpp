@@ -18,6 +18,8 @@
 #include "QFile.h"
 #include "QiroTrace.h"
 #include "afxwin.h"
+#include "requests/support/MovableBlock.h"
+#include "requests/support/OperationGuard.h"
 
 using namespace Gdiplus;
 using namespace gdiplus_codec;
@@ -94,7 +96,7 @@ bool CPackedDib::Bits(BYTE*& bits) {
 }  // namespace
 
 CErrorAutoThrow CGdiplusCodec::Encode(tSFILEREQUEST* request) {
-    try {
+    return nexa::Guarded(nexa::kSaveFailures, [&]() -> CErrorAutoThrow {
         CQFileMemory* memoryFile = nullptr;
         if (CErrorAutoThrow checked = CheckRequest(request, memoryFile); checked.IsError()) return checked;
         SConduit* conduit = request->pConduit;
@@ -119,11 +121,7 @@ CErrorAutoThrow CGdiplusCodec::Encode(tSFILEREQUEST* request) {
         }
         if (showStatus) status.SetProgress(100);
         return CErrorAutoThrow();
-    } catch (const CQException& e) {
-        return CErrorAutoThrow(e);
-    } catch (...) {
-        return QERR::SaveFailed;
-    }
+    });
 }
 
 void CGdiplusCodec::GetEncoderParams(const SEncodeParms& parms, EncoderParameters& params) {
@@ -145,7 +143,7 @@ void CGdiplusCodec::GetEncoderParams(const SEncodeParms& parms, EncoderParameter
 bool CGdiplusCodec::EncodeImage(const WCHAR* path, CRowIterator& image, const SEncodeParms& parms) {
     CLSID clsid{};
     if (!path || !*path || !image.IsAttached() || !GetEncoderClsid(parms.formatId, &clsid)) return false;
-    try {
+    return nexa::GuardedOr(false, [&]() -> bool {
         EncoderParameters params{};
         GetEncoderParams(parms, params);
         CPackedDib dib(image);
@@ -153,10 +151,7 @@ bool CGdiplusCodec::EncodeImage(const WCHAR* path, CRowIterator& image, const SE
         if (!dib.Bits(bits)) return false;
         Bitmap bitmap(dib.Info(), bits);
         return bitmap.GetLastStatus() == Ok && bitmap.Save(path, &clsid, &params) == Ok;
-    } catch (...) {
-        RTRACE_ERROR(u"CGdiplusCodec::EncodeImage")(u"CGdiplusCodec::EncodeImage() failed on %s\n", path);
-        return false;
-    }
+    }, [&] { RTRACE_ERROR(u"CGdiplusCodec::EncodeImage")(u"CGdiplusCodec::EncodeImage() failed on %s\n", path); });
 }
 
 bool CGdiplusCodec::EncodeImageMem(QMMBlock& block, UINT& size, CRowIterator& image, const SEncodeParms& parms) {
@@ -164,7 +159,7 @@ bool CGdiplusCodec::EncodeImageMem(QMMBlock& block, UINT& size, CRowIterator& im
     size = 0;
     CLSID clsid{};
     if (!image.IsAttached() || !GetEncoderClsid(parms.formatId, &clsid)) return false;
-    try {
+    return nexa::GuardedOr(false, [&]() -> bool {
         EncoderParameters params{};
         GetEncoderParams(parms, params);
         CPackedDib dib(image);
@@ -177,20 +172,12 @@ bool CGdiplusCodec::EncodeImageMem(QMMBlock& block, UINT& size, CRowIterator& im
         if (!file.Open(temp.Path(), CFile::modeRead)) return false;
         const ULONGLONG length = file.GetLength();
         if (length == 0 || length > 0xFFFFFFFFu) return false;
-        QMMBlock made = _QMM_GlobalAlloc(QMM_GHND, SIZE_T(length), __FILE__, __LINE__);
-        if (!made) return false;
-        void* target = _QMM_GlobalLock(made, __FILE__, __LINE__);
-        if (!target) return false;
-        const UINT read = file.Read(target, UINT(length));
-        _QMM_GlobalUnlock(made, __FILE__, __LINE__);
-        if (read != length) return false;
-        block = made;
+        // Freed on every road but the one that hands it to the caller.
+        nexa::CMovableBlock made{SIZE_T(length)};
+        void* target = made.Lock();
+        if (!target || file.Read(target, UINT(length)) != length) return false;
+        block = made.Release();
         size = UINT(length);
         return true;
-    } catch (...) {
-        RTRACE_ERROR(u"CGdiplusCodec::EncodeImageMem")(u"CGdiplusCodec::EncodeImageMem() failed \n");
-        block = QMM_NULL;
-        size = 0;
-        return false;
-    }
+    }, [&] { RTRACE_ERROR(u"CGdiplusCodec::EncodeImageMem")(u"CGdiplusCodec::EncodeImageMem() failed \n"); });
 }

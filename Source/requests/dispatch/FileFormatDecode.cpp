@@ -11,6 +11,7 @@
 #include "IImageCodec.h"
 #include "requests/dispatch/DialogRoads.h"
 #include "requests/dispatch/RequestConduit.h"
+#include "requests/support/OperationGuard.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ bool ReadsMetafileSettings(uint32_t format) {
 }  // namespace
 
 CErrorAutoThrow CFileFormat::GetDecodeSettings(EQiroFileFormats format, tSFILEREQUEST* request) {
-    try {
+    return nexa::Guarded(nexa::kDecodeFailures, [&]() -> CErrorAutoThrow {
         if (!request || !request->pConduit) return QERR::InvalidArgument;
         SConduit* conduit = request->pConduit;
         const bool wantsImage = requestconduit::WantsImage(conduit);
@@ -82,16 +83,14 @@ CErrorAutoThrow CFileFormat::GetDecodeSettings(EQiroFileFormats format, tSFILERE
         if (!(wantsImage && !thumbnail)) parms->showImportOptions = 0;
         requestconduit::SetEncodeParms(conduit, parms.Get()).Take();
         return QERR::Success;
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    }
+    });
 }
 
 CErrorAutoThrow CFileFormat::DecodeInternalFormat(tSFILEREQUEST* request, bool fallback) {
-    CErrorAutoThrow result;
-    bool pixels = false;
-    uint32_t format = 0;
-    try {
+    return nexa::Guarded(nexa::kDecodeFailures, [&]() -> CErrorAutoThrow {
+        CErrorAutoThrow result;
+        bool pixels = false;
+        uint32_t format = 0;
         if (!requestconduit::IsWellFormedRequest(request) || !m_pImageCodec) return QERR::InvalidArgument;
         SConduit* conduit = request->pConduit;
         requestconduit::GetFileFormat(conduit, &format).Take();
@@ -180,11 +179,5 @@ CErrorAutoThrow CFileFormat::DecodeInternalFormat(tSFILEREQUEST* request, bool f
             }
         }
         return result;
-    } catch (const CQException& e) {
-        result.Take();
-        return e.GetErrorCode();
-    } catch (...) {
-        result.Take();
-        return QERR::OpenFailed;
-    }
+    });
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include "requests/registry/FileFormatListText.h"
+#include "requests/support/MovableBlock.h"
 #include "requests/support/OperationGuard.h"
 #include "QFFStrings.h"
 #include "wstr.h"
@@ -84,9 +85,10 @@ CErrorAutoThrow CFileFormatList::ReleaseExternals() {
 }
 
 CErrorAutoThrow CFileFormatList::InitializeList() {
-    QMMBlock block = _QMM_GlobalAlloc(QMM_GHND, sizeof(SFormatTable), __FILE__, __LINE__);
+    nexa::CMovableBlock made(sizeof(SFormatTable));
     // The list keeps what it had when no new block can be made.
-    if (block == QMM_NULL) return CErrorAutoThrow(QERR::OutOfMemory);
+    if (!made) return CErrorAutoThrow(QERR::OutOfMemory);
+    QMMBlock block = made.Release();
     {
         std::lock_guard<std::recursive_mutex> guard(m_section);
         if (m_block != QMM_NULL) ReleaseExternals().Take();

@@ -43,7 +43,6 @@ public:
     T* LockAs() noexcept {
         return static_cast<T*>(Lock());
     }
-    void* Bytes() const noexcept { return m_bytes; }
     void Unlock() noexcept {
         if (m_bytes) _QMM_GlobalUnlock(m_block, __FILE__, __LINE__);
         m_bytes = nullptr;
