@@ -60,7 +60,7 @@ function(nexa_module_subsystem name)
   target_link_libraries(${target} PUBLIC ${platform_libs} PRIVATE PkgConfig::JSONCPP)
   # Without unique symbols the loader can really unload the module, so
   # FreeLibrary runs its unload-time hooks (ExitInstance, the trace switch).
-  target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
   set_property(GLOBAL APPEND PROPERTY NEXA_MODULE_SUBSYSTEMS ${target})
 endfunction()
 

@@ -21,9 +21,11 @@ public:
     CErrorAutoThrow ReleaseExternals() override;
     CErrorAutoThrow InitializeList() override;
     CErrorAutoThrow StartFormatADD(bool wildcard) override;
-    // Puts the entry in front of the filter text; built with the filter
-    // strings, until then it answers 124 and changes nothing.
+    // Puts the entry in front of the filter text.
     CErrorAutoThrow AddWildcardFilterString(const WCHAR* entry) override;
+    // The filter text with "|" for every NUL, kept until the next call;
+    // null when the list cannot be locked.
+    const WCHAR* GetFormatFiltersString() override;
     CErrorAutoThrow AddFormat(EQiroFileFormats id, FFMT_TYPE type, FFMT_SUPPORT support, bool hasSaveOptions,
                               bool reserved, const WCHAR* description, const WCHAR* preferred, const WCHAR* builtIn,
                               const WCHAR* user, const WCHAR* handle, bool plain) override;
@@ -49,6 +51,8 @@ public:
     bool IsFormatMarkedAsPrimary(EQiroFileFormats id) override;
     CErrorAutoThrow MarkFormatAsPrimary(EQiroFileFormats id) override;
     using CFileFormatVirtualList::IdentifyFile;
+    // By the extension when no hint is given, then by content, then by the
+    // plug-in formats; 0 when nothing recognises the file.
     EQiroFileFormats IdentifyFile(const WCHAR* path, EQiroFileFormats hint) override;
 
     virtual CErrorAutoThrow DeleteFormat(EQiroFileFormats id);
@@ -85,6 +89,11 @@ protected:
     // The format's record while the caller holds the lock, or null.
     FMTDATA_LIST* QIDToFmtdata(EQiroFileFormats id);
     CErrorAutoThrow IdentifyExternalFormat(const WCHAR* path, EQiroFileFormats* out);
+    // The format that the path's extension names, 0 when none.
+    EQiroFileFormats FormatOfExtension(const WCHAR* path);
+    // The content of the file at `path`, then the plug-in formats. `known`
+    // is the hint, or the extension's format when no hint was given.
+    EQiroFileFormats IdentifyByContent(const WCHAR* path, EQiroFileFormats hint, EQiroFileFormats known);
 
 private:
     struct SPiece;
