@@ -114,7 +114,9 @@ IBinAccessor* HandedBlock(CScriptBytes& in) {
     return block;
 }
 
-RECT Rect(CScriptBytes& in) { return {Side(in) - 4, Side(in) - 4, Side(in), Side(in)}; }
+// Left and top may lie before the canvas; the edges wrap rather than overflow.
+int32_t Before(int32_t side) { return int32_t(uint32_t(side) - 4u); }
+RECT Rect(CScriptBytes& in) { return {Before(Side(in)), Before(Side(in)), Side(in), Side(in)}; }
 
 // Text of at least 127 bytes that need not hold a NUL within them.
 std::vector<char> Text(CScriptBytes& in) {

@@ -23,6 +23,7 @@ struct FlattenCase {
     // Delivers the layers; each answer is checked against 0.
     std::function<void(ImageRead&)> deliver;
     std::vector<int> row;
+    uint16_t headerBits = 24;
 };
 
 void Deliver(ImageRead& read, Layer& layer, int expected = 0) {
@@ -43,23 +44,24 @@ void WhiteOver(ImageRead& read, const std::function<void(Layer&)>& adjust) {
     Deliver(read, over);
 }
 
+// A black layer over the whole canvas, its alpha 128.
+void HalfCoveredBlack(ImageRead& read) {
+    Layer layer;
+    layer.Image(Filled(4, 1, eQPF_24BitRGB, 0), kWhole);
+    layer.data.alpha = Filled(4, 1, eQPF_8BitGrey, 128);
+    Deliver(read, layer);
+}
+
 TEST(FlatReadFlatten, LayersOntoTheCanvas) {
     const FlattenCase cases[] = {
         {"half-covered black layer is matted to 127", 2,
-         [](ImageRead& r) {
-             Layer layer;
-             layer.Image(Filled(4, 1, eQPF_24BitRGB, 0), kWhole);
-             layer.data.alpha = Filled(4, 1, eQPF_8BitGrey, 128);
-             Deliver(r, layer);
-         },
+         HalfCoveredBlack,
          {127, 127, 127, 127}},
+        {"a 32-bit header is matted like 24 bits", 2,
+         HalfCoveredBlack,
+         {127, 127, 127, 127}, 32},
         {"one-layer file: the same layer as the composite", 1,
-         [](ImageRead& r) {
-             Layer layer;
-             layer.Image(Filled(4, 1, eQPF_24BitRGB, 0), kWhole);
-             layer.data.alpha = Filled(4, 1, eQPF_8BitGrey, 128);
-             Deliver(r, layer);
-         },
+         HalfCoveredBlack,
          {127, 127, 127, 127}},
         {"two layers: uncovered pixels matte to white", 2,
          [](ImageRead& r) {
@@ -136,7 +138,7 @@ TEST(FlatReadFlatten, LayersOntoTheCanvas) {
     for (const FlattenCase& c : cases) {
         SCOPED_TRACE(c.name);
         ImageRead read;
-        ASSERT_EQ(read.SendHeader(Header(4, 1, 24, c.layerCount)), 0);
+        ASSERT_EQ(read.SendHeader(Header(4, 1, c.headerBits, c.layerCount)), 0);
         c.deliver(read);
         ASSERT_EQ(read.conduit.Finish().Take(), 0);
         ASSERT_TRUE(read.image.IsAttached());

@@ -52,8 +52,8 @@ CErrorAutoThrow CFlatReadConduit::DeliverDib(QMMBlock* dib, QMMBlock* alpha) {
 
 CErrorAutoThrow CFlatReadConduit::DeliverImage(const CRowIteratorBands* image, const CRowIteratorBands* alpha) {
     if (!image || !image->IsAttached() || !m_imageTarget) return QERR::InvalidArgument;
-    m_imageTarget->Detach();
     CRowIteratorBands made(*image);
+    m_imageTarget->Detach();
     CErrorAutoThrow rc;
     if (alpha && alpha->IsAttached()) rc = MatteOntoWhite(made, *alpha);
     if (!rc.IsError()) rc = ExpandLowBitDepth(made);
