@@ -246,3 +246,45 @@ TEST(FlatReadRecords, MetadataIsCopiedAndTheModulesBlocksTakenOver) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace flatread_test;
+
+TEST(FlatReadRecords, WhatAFlatImageCannotHoldIsFreed) {
+    ImageRead read;
+    SAlphaChannelData channel;
+    std::memset(static_cast<void*>(&channel), 0, sizeof channel);
+    channel.size = SAlphaChannelData::kSize;
+    channel.name[0] = 'A';
+    channel.raster = Filled(2, 2, eQPF_8BitGrey, 1);
+    EXPECT_EQ(read.module.Call<CONDUIT_CB_AddAlphaChannel>(&channel), 0);
+    EXPECT_FALSE(channel.raster.IsAttached());
+    EXPECT_EQ(channel.name[0], 0);
+    channel.size = 471;
+    EXPECT_EQ(read.module.Call<CONDUIT_CB_AddAlphaChannel>(&channel), 101);
+
+    SMaterialData material{};
+    material.size = SMaterialData::kSize;
+    QMMBlock stops = QMM_ALLOC(QMM_GHND, 16);
+    material.paint.colorStops = stops;
+    material.paint.colorStops->AddRef();  // the module's reference, handed over
+    material.paint.colorStopCount = 2;
+    EXPECT_EQ(read.module.Call<CONDUIT_CB_AddMaterialResource>(&material), 0);
+    EXPECT_EQ(material.paint.colorStops, nullptr);
+    EXPECT_EQ(material.paint.colorStopCount, 0);
+    EXPECT_EQ(stops->Release(), 0u);  // the receiver released the other
+    stops.p = nullptr;
+
+    auto resource = std::make_unique<SNamedRasterResourceData>();
+    std::memset(static_cast<void*>(resource.get()), 0, sizeof *resource);
+    resource->size = SNamedRasterResourceData::kSize;
+    resource->colour = Filled(2, 2, eQPF_24BitRGB, 1);
+    resource->alpha = Filled(2, 2, eQPF_8BitGrey, 1);
+    EXPECT_EQ(read.module.Call<CONDUIT_CB_AddNamedRasterResource>(resource.get()), 0);
+    EXPECT_FALSE(resource->colour.IsAttached() || resource->alpha.IsAttached());
+    EXPECT_EQ(read.module.Call<CONDUIT_CB_AddShape>(static_cast<SShapeData*>(nullptr)), 101);
+    EXPECT_EQ(read.module.Call<CONDUIT_CB_GetLayer>(static_cast<SLayerData*>(nullptr)), 650);
+}
+
+}  // namespace
