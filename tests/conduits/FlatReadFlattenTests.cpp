@@ -172,6 +172,17 @@ TEST(FlatReadFlatten, RefusedLayersAllocateNothing) {
     }
 }
 
+TEST(FlatReadFlatten, OneLayerFileAnswersForItsComposite) {
+    ImageRead read;
+    ASSERT_EQ(read.SendHeader(Header(4, 1, 24, 1)), 0);
+    Layer colourless;
+    colourless.data.alpha = Filled(4, 1, eQPF_8BitGrey, 128);
+    colourless.data.rect = kWhole;
+    Deliver(read, colourless, 101);
+    ASSERT_EQ(read.conduit.Finish().Take(), 0);
+    EXPECT_FALSE(read.image.IsAttached());
+}
+
 TEST(FlatReadFlatten, RecordOfAnotherSizeIsLeftAsItCame) {
     ImageRead read;
     ASSERT_EQ(read.SendHeader(Header(4, 1, 24, 2)), 0);
