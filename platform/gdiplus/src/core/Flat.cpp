@@ -429,13 +429,15 @@ GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID*
     if (!image || !filename || !*filename || !clsidEncoder) return InvalidParameter;
     const FormatEntry* format = gdip::FormatForEncoder(*clsidEncoder);
     if (!format) return FileNotFound;
+    nexa::CFileReplacement target(filename, "Sav");
+    if (Status begun = gdip::BeginFileReplacement(target); begun != Ok) return begun;
     std::vector<BYTE> out;
     if (const EncoderParameter* t = FindParam(params, EncoderTransformation)) {
         // Turning is lossless only from JPEG data to the JPEG encoder.
         if (format->rawFormat != ImageFormatJPEG) return InvalidParameter;
         if (image->RawFormat() != ImageFormatJPEG) return WrongState;
         if (!gdip::TransformJpeg(image->file, *static_cast<const ULONG*>(t->Value), out)) return ValueOverflow;
-        return gdip::WriteFileBytes(filename, out);
+        return gdip::CommitFileBytes(target, out);
     }
     gdip::EncodeOptions options;
     if (const EncoderParameter* q = FindParam(params, EncoderQuality)) {
@@ -448,7 +450,7 @@ GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID*
     gdip::ImageSpec spec = image->spec;
     spec.format = image->pixels.format;
     if (Status s = format->makeOutput()->Write(image->pixels, spec, options, out); s != Ok) return s;
-    return gdip::WriteFileBytes(filename, out);
+    return gdip::CommitFileBytes(target, out);
 }
 
 }  // namespace DllExports
