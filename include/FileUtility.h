@@ -175,6 +175,8 @@ private:
     CErrorAutoThrow SetDescriptionForm(CFileFormatVirtualList::EDescriptionForm form, FFMT_SUPPORT support);
 
     CErrorAutoThrow InitializeFileRequest(tSFILEREQUEST* request, SConduit* conduit, SThumbnailSpecs* specs);
+    // The common body of every save: the file object, the encode, clean-up.
+    CErrorAutoThrow SaveImage(tSFILEREQUEST* request);
     // The common body of every open: identification, open options, file
     // object, decode, clean-up and the format module's warnings.
     CErrorAutoThrow OpenImageFile(tSFILEREQUEST* request);

@@ -21,10 +21,6 @@ namespace {
 
 using namespace facade_exports;
 
-// CFileFormat::GetFormatSaveOptions, called through its exported name.
-typedef CErrorAutoThrow (*PFNSaveOptions)(CFileFormat* self, EQiroFileFormats format, SEncodeParms* parms,
-                                          const WCHAR* base, bool showDialog, bool showExtraButton, bool persist);
-
 // The module's facade for one command.
 class CFacade final {
 public:
@@ -186,13 +182,7 @@ int RunOptions(const CHostModule& module, int argc, char** argv) {
     bool cancel = false, scripted = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--set") == 0 && i + 1 < argc) {
-            std::string assignment = argv[++i];
-            size_t eq = assignment.find('=');
-            const SField* field = nullptr;
-            for (const auto& f : kFields)
-                if (eq != std::string::npos && assignment.compare(0, eq, f.name) == 0 && eq == std::strlen(f.name)) field = &f;
-            if (!field) return OptionsUsage();
-            WriteField(rec, *field, std::atoi(assignment.c_str() + eq + 1));
+            if (!SetEncodeField(rec, argv[++i])) return OptionsUsage();
         } else if (std::strcmp(argv[i], "--click") == 0 && i + 1 < argc) {
             UINT id = UINT(std::strtoul(argv[++i], nullptr, 10));
             user.Then([id](CDialogSession& s) { s.Click(id); });
@@ -215,7 +205,7 @@ int RunOptions(const CHostModule& module, int argc, char** argv) {
     user.Then([cancel](CDialogSession& s) { s.Click(cancel ? IDCANCEL : IDOK); });
 
     CFacade facade(module);
-    auto saveOptions = facade.Lookup<PFNSaveOptions>("_ZN11CFileFormat20GetFormatSaveOptionsE16EQiroFileFormatsP12SEncodeParmsPKDsbbb");
+    auto saveOptions = facade.Lookup<PFNSaveOptions>(kSaveOptions);
     if (!facade.Ready() || !saveOptions) {
         std::printf("options: the module exports no save options\n");
         return 1;
@@ -234,6 +224,17 @@ int RunOptions(const CHostModule& module, int argc, char** argv) {
 }
 
 }  // namespace
+
+bool SetEncodeField(SEncodeParms& parms, const std::string& assignment) {
+    const size_t eq = assignment.find('=');
+    if (eq == std::string::npos) return false;
+    for (const auto& f : kFields) {
+        if (assignment.compare(0, eq, f.name) != 0 || eq != std::strlen(f.name)) continue;
+        WriteField(parms, f, std::atoi(assignment.c_str() + eq + 1));
+        return true;
+    }
+    return false;
+}
 
 bool IsDialogCommand(const char* word) { return std::strcmp(word, "names") == 0 || std::strcmp(word, "options") == 0; }
 

@@ -14,6 +14,11 @@ constexpr const char* kCreateSingleton = "_ZN12CFileUtility15CreateSingletonEb";
 constexpr const char* kInstance = "_ZN12CFileUtility8InstanceEv";
 constexpr const char* kDeleteSingleton = "_ZN12CFileUtility15DeleteSingletonEv";
 
+// CFileFormat::GetFormatSaveOptions, called through its exported name.
+typedef CErrorAutoThrow (*PFNSaveOptions)(CFileFormat* self, EQiroFileFormats format, SEncodeParms* parms,
+                                          const WCHAR* base, bool showDialog, bool showExtraButton, bool persist);
+constexpr const char* kSaveOptions = "_ZN11CFileFormat20GetFormatSaveOptionsE16EQiroFileFormatsP12SEncodeParmsPKDsbbb";
+
 template <class F>
 F Lookup(const CHostModule& module, const char* name) {
     return reinterpret_cast<F>(reinterpret_cast<void*>(module.Export(name)));

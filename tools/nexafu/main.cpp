@@ -4,6 +4,7 @@
 // and reports what the module linked.
 #include <cstdio>
 #include <cstring>
+#include "ConvertCommand.h"
 #include "DialogCommands.h"
 #include "FacadeCommand.h"
 #include "OpenCommands.h"
@@ -14,7 +15,7 @@ namespace {
 int Usage(bool asked = false) {
     std::fprintf(asked ? stdout : stderr,
                  "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | info FILE |\n"
-                 "              open FILE [--format N] [--memory] | names ... | options ...]\n");
+                 "              open FILE [--format N] [--memory] | convert IN OUT ... | names ... | options ...]\n");
     return asked ? 0 : 2;
 }
 
@@ -23,7 +24,8 @@ struct SRequestCommand {
     const char* name;
     int (*run)(const CHostModule&, int, char**);
 };
-constexpr SRequestCommand kRequestCommands[] = {{"info", &RunInfoCommand}, {"open", &RunOpenCommand}};
+constexpr SRequestCommand kRequestCommands[] = {
+    {"info", &RunInfoCommand}, {"open", &RunOpenCommand}, {"convert", &RunConvertCommand}};
 
 const SRequestCommand* FindRequestCommand(const char* word) {
     for (const SRequestCommand& command : kRequestCommands)
