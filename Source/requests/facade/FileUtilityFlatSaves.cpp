@@ -91,6 +91,7 @@ CErrorAutoThrow CFileUtility::SaveImageFlatMem(vcQFile* file, CRowIterator& imag
     CFlatWriteConduit conduit;
     tSFILEREQUEST request;
     COwnSpecs ownSpecs;
+    bool handedOn = false;
     CErrorAutoThrow result = nexa::Guarded(nexa::kSaveFailures, [&]() -> CErrorAutoThrow {
         RaiseUnless(file != nullptr);
         CheckSaveArguments(image, parms, specs);
@@ -101,12 +102,13 @@ CErrorAutoThrow CFileUtility::SaveImageFlatMem(vcQFile* file, CRowIterator& imag
                                    title)
             .ThrowIfError();
         request.pFile = file;
+        handedOn = true;
         request.dwStorageKind = eStorageMemory;
         request.dwOwnsFile = 0;
         return SaveImage(&request);
     });
     // The caller's file object is left closed after a failure.
-    if (result.IsError() && request.pFile) request.pFile->Close().Take();
+    if (result.IsError() && handedOn) file->Close().Take();
     return result;
 }
 
