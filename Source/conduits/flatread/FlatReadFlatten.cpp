@@ -4,6 +4,7 @@
 // composite image directly. Every layer record of the right size is freed,
 // whatever the answer; layers a flat image cannot use are freed unread.
 #include <algorithm>
+#include <exception>
 #include "FlatReadConduit.h"
 #include "NexaColorMgr.h"
 #include "QiroTrace.h"
@@ -40,17 +41,21 @@ bool HasColour(const SLayerData& layer) { return layer.image.IsAttached() || lay
 
 CErrorAutoThrow CFlatReadConduit::AddLayer(SLayerData* layer) {
     if (!IsValidRecord(layer)) return QERR::InvalidArgument;
-    CErrorAutoThrow rc;
-    try {
-        rc = FlattenLayer(*layer);
-    } catch (const CQException& e) {
-        // The flattening so far is dropped with the failed layer.
-        m_canvas.Detach();
-        m_canvasAlpha.Detach();
-        rc = e.GetErrorCode();
-    }
-    ::FreeLayer(layer);
-    return rc;
+    // The record is freed on every way out; an error raised while flattening
+    // drops the flattening so far, and the callback answers its code.
+    struct SLayerRelease {
+        SLayerData* layer;
+        CFlatReadConduit& conduit;
+        int exceptions = std::uncaught_exceptions();
+        ~SLayerRelease() {
+            if (std::uncaught_exceptions() > exceptions) {
+                conduit.m_canvas.Detach();
+                conduit.m_canvasAlpha.Detach();
+            }
+            ::FreeLayer(layer).Take();
+        }
+    } release{layer, *this};
+    return FlattenLayer(*layer);
 }
 
 CErrorAutoThrow CFlatReadConduit::FlattenLayer(SLayerData& layer) {

@@ -16,6 +16,15 @@ void ClearAfterSize(Record& record) {
     std::memset(reinterpret_cast<uint8_t*>(&record) + sizeof record.size, 0, sizeof record - sizeof record.size);
 }
 
+// A record whose one raster the receiver does not keep: the raster is
+// destroyed and the record cleared.
+template <class Record>
+void DropRaster(Record& record, CRowIteratorBands& raster) {
+    if (!raster.IsAttached()) return;
+    raster.Destroy();
+    ClearAfterSize(record);
+}
+
 bool HoldsBlock(const QMMBlock* block) { return block && *block != QMM_NULL; }
 
 }  // namespace
@@ -52,8 +61,8 @@ CErrorAutoThrow CFlatReadConduit::DeliverDib(QMMBlock* dib, QMMBlock* alpha) {
 
 CErrorAutoThrow CFlatReadConduit::DeliverImage(const CRowIteratorBands* image, const CRowIteratorBands* alpha) {
     if (!image || !image->IsAttached() || !m_imageTarget) return QERR::InvalidArgument;
-    m_imageTarget->Detach();
     CRowIteratorBands made(*image);
+    m_imageTarget->Detach();
     CErrorAutoThrow rc;
     if (alpha && alpha->IsAttached()) rc = MatteOntoWhite(made, *alpha);
     if (!rc.IsError()) rc = ExpandLowBitDepth(made);
@@ -83,19 +92,13 @@ CErrorAutoThrow CFlatReadConduit::AddRasterLayerDibWithAlpha(QMMBlock* dib, QMMB
 // Records a flat image has no place for.
 CErrorAutoThrow CFlatReadConduit::AddSelectionMask(SSelectionMaskData* mask) {
     if (!IsValidRecord(mask)) return QERR::InvalidArgument;
-    if (mask->mask.IsAttached()) {
-        mask->mask.Destroy();
-        ClearAfterSize(*mask);
-    }
+    DropRaster(*mask, mask->mask);
     return QERR::Success;
 }
 
 CErrorAutoThrow CFlatReadConduit::AddAlphaChannel(SAlphaChannelData* channel) {
     if (!IsValidRecord(channel)) return QERR::InvalidArgument;
-    if (channel->raster.IsAttached()) {
-        channel->raster.Destroy();
-        ClearAfterSize(*channel);
-    }
+    DropRaster(*channel, channel->raster);
     return QERR::Success;
 }
 
