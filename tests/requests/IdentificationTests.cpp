@@ -10,7 +10,7 @@
 #include "FileUtility.h"
 #include "HostAppHook.h"
 #include "QFile.h"
-#include "imaging/GdiplusCodec.h"
+#include "imaging/codec/GdiplusCodec.h"
 #include "support/DialogTestSupport.h"
 
 namespace fs = std::filesystem;

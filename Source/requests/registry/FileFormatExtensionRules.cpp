@@ -3,7 +3,7 @@
 // the file-name part, so a "." in a folder name is no extension.
 #include <string>
 #include "FileFormatList.h"
-#include "FileFormatListText.h"
+#include "requests/registry/FileFormatListText.h"
 #include "wstr.h"
 
 using namespace nexa::formats;

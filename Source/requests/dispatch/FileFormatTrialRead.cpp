@@ -3,7 +3,7 @@
 // flat read conduit; the read's own format stands, or 0 when it fails. A
 // path that does not fit the request's path field is never cut: it gives 0.
 #include "FileFormat.h"
-#include "FileFormatListText.h"
+#include "requests/registry/FileFormatListText.h"
 #include "QiroTrace.h"
 
 EQiroFileFormats CFileFormat::TrialInformationRead(const WCHAR* path, EQiroFileFormats format) {

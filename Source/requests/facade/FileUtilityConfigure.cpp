@@ -12,13 +12,13 @@
 // both lists reset.
 #include <string>
 #include <vector>
-#include "DroppedResult.h"
-#include "FileFormatListText.h"
+#include "requests/dispatch/DroppedResult.h"
+#include "requests/registry/FileFormatListText.h"
 #include "FileFmtAppHook.h"
 #include "FileUtility.h"
-#include "FormatRegistration.h"
+#include "requests/registry/FormatRegistration.h"
 #include "NexaBranding.h"
-#include "PathHelpers.h"
+#include "requests/support/PathHelpers.h"
 #include "QFFCrc.h"
 #include "QFFStrings.h"
 #include "QFile.h"

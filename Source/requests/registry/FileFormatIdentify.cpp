@@ -10,12 +10,12 @@
 // content's first answer).
 #include <mutex>
 #include <string>
-#include "DialogRoads.h"
+#include "requests/dispatch/DialogRoads.h"
 #include "FileFormat.h"
-#include "FileFormatListText.h"
-#include "FormatRegistration.h"
+#include "requests/registry/FileFormatListText.h"
+#include "requests/registry/FormatRegistration.h"
 #include "IImageCodec.h"
-#include "PluginCoderAccess.h"
+#include "requests/registry/PluginCoderAccess.h"
 #include "QFile.h"
 #include "QiroTrace.h"
 #include "wstr.h"

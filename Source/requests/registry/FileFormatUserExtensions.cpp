@@ -4,9 +4,9 @@
 // caller's 512-character buffer is cut after its last whole item, so no
 // extension ever arrives cut short.
 #include <string>
-#include "AppHook.h"
+#include "requests/support/AppHook.h"
 #include "FileFormat.h"
-#include "FileFormatListText.h"
+#include "requests/registry/FileFormatListText.h"
 
 using namespace nexa::formats;
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 #include "FileFormatList.h"
-#include "FileFormatListText.h"
+#include "requests/registry/FileFormatListText.h"
 
 using namespace nexa::formats;
 
