@@ -38,6 +38,10 @@ struct FileUtilityInternals {
     static QiroErrorCode MarkFormatAsPrimary(CFileUtility& facade, EQiroFileFormats format) {
         return facade.MarkFormatAsPrimary(format).Take();
     }
+    static QiroErrorCode SetDescriptionForm(CFileUtility& facade, CFileFormatVirtualList::EDescriptionForm form,
+                                            FFMT_SUPPORT support) {
+        return facade.SetDescriptionForm(form, support).Take();
+    }
 };
 
 namespace {
@@ -319,7 +323,14 @@ TEST_F(FormatConfiguration, PrimaryFormatsAndReset) {
 }
 
 TEST_F(FormatConfiguration, FilterStringInFormZeroSurvivesAReset) {
-    ASSERT_EQ(Facade().GetReadFormats()->SetDescriptionForm(CFileFormatVirtualList::eExtensionsFirst).Take(), 0);
+    // Refused forms change nothing and the facade answers success all the same.
+    EXPECT_EQ(FileUtilityInternals::SetDescriptionForm(Facade(), CFileFormatVirtualList::eDescriptionOnly,
+                                                       FFMT_SUPPORT_BOTH),
+              0);
+    EXPECT_EQ(Facade().GetWriteFormats()->GetDescriptionForm(), CFileFormatVirtualList::eDescriptionFirst);
+    ASSERT_EQ(FileUtilityInternals::SetDescriptionForm(Facade(), CFileFormatVirtualList::eExtensionsFirst,
+                                                       FFMT_SUPPORT_READ),
+              0);
     ASSERT_EQ(Facade().ConfigureFormats(nullptr, 0, nullptr).Take(), 0);
     const std::u16string form0 = u"All Files (*.*)|*.*|All Supported Files||BMP - Bitmap|*.bmp|EMF - Enhanced Metafile|";
     EXPECT_EQ(Filters(*Facade().GetReadFormats()).substr(0, form0.size()), form0);
