@@ -218,6 +218,20 @@ TEST_F(FormatConfiguration, TheCodecsAnswerDecidesTheListsWithinTheTable) {
     EXPECT_TRUE(Ids(*Facade().GetReadFormats()).empty());
 }
 
+TEST_F(FormatConfiguration, FilterModulesAreLookedForOnlyInTheHostsFolder) {
+    // A module in the current folder is not examined when the host names no folder.
+    const fs::path previous = fs::current_path();
+    fs::current_path(m_folder);
+    PlaceOfficeModules();
+    CHostAppHook noFolder;
+    ASSERT_EQ(Facade().GetReadFormats()->Initialize(&noFolder, Facade().GetImageCodec()).Take(), 0);
+    unsigned short wpg[] = {57};
+    const QiroErrorCode configured = Facade().ConfigureFormats(wpg, 1, nullptr).Take();
+    fs::current_path(previous);
+    ASSERT_EQ(configured, 0);
+    EXPECT_TRUE(Ids(*Facade().GetReadFormats()).empty());
+}
+
 TEST_F(FormatConfiguration, DebugSwitchesAddFormatsAfterTheList) {
     UseScriptedCodec();
     testsupport::SetUserDword(kSwitchKey, u"MPO", 1);

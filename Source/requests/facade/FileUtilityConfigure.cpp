@@ -265,8 +265,10 @@ CErrorAutoThrow CFileUtility::AddDLLFormat(CFileFormat* list, const WCHAR* filte
     if (const size_t dot = module.rfind(u'.'); dot != std::u16string::npos) module.insert(dot, kWideModuleSuffix);
     if (list->FindMSIFilterByPath(module.c_str())) return CErrorAutoThrow();
 
+    // Modules load only from the folder the host names; without one none is examined.
     CString path = list->GetAppHook() ? list->GetAppHook()->GetImportFilterFolder() : CString();
-    if (!path.IsEmpty()) AddTrailingBackslashCString(path);
+    if (path.IsEmpty()) return CErrorAutoThrow();
+    AddTrailingBackslashCString(path);
     path += module.c_str();
 
     const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS);
