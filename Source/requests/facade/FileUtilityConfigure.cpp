@@ -24,6 +24,7 @@
 #include "QFile.h"
 #include "winfind.h"
 #include "winreg.h"
+#include "requests/support/OperationGuard.h"
 
 using namespace nexa::formats;
 
@@ -122,7 +123,7 @@ private:
 }  // namespace
 
 CErrorAutoThrow CFileUtility::ConfigureFormats(unsigned short* ids, LONG count, VNexaBranding* branding) {
-    return Guarded([&]() -> CErrorAutoThrow {
+    return nexa::Guarded(nexa::kOpenFailures, [&]() -> CErrorAutoThrow {
         std::vector<unsigned short> extras = ReadExtraFormats();
         if (!ids && count == 0) {
             ids = const_cast<unsigned short*>(GetDefaultFormatIDs());
@@ -166,7 +167,7 @@ CErrorAutoThrow CFileUtility::ConfigureFormats(unsigned short* ids, LONG count, 
 
 CErrorAutoThrow CFileUtility::ConfigureStandardFormats(unsigned short* ids, LONG count, bool readUserExtensions,
                                                        VNexaBranding* branding) {
-    try {
+    return nexa::Guarded(nexa::kOpenFailures, [&]() -> CErrorAutoThrow {
         for (LONG i = 0; ids && i < count; ++i) {
             const EQiroFileFormats format = EQiroFileFormats(ids[i]);
             const SFormatRegistration& row = RegistrationOf(format);
@@ -187,17 +188,16 @@ CErrorAutoThrow CFileUtility::ConfigureStandardFormats(unsigned short* ids, LONG
             registered.Take();
         }
         return CErrorAutoThrow();
-    } catch (const CQException& e) {
-        return CErrorAutoThrow(e.GetErrorCode());
-    }
+    });
 }
 
 CErrorAutoThrow CFileUtility::DefineCodecFormat(EQiroFileFormats format, bool hasSaveOptions,
                                                 bool readUserExtensions, FFMT_SUPPORT support, bool honourPlain) {
-    try {
+    // Errors of the additions are dropped and whatever they raise is absorbed.
+    nexa::Quietly([&] {
         bool plain = false;
         const std::u16string filter = FilterString(format, kFilterChars, &plain);
-        if (filter.empty() || !m_spImageCodec) return CErrorAutoThrow();
+        if (filter.empty() || !m_spImageCodec) return;
         bool canRead = false, canWrite = false;
         m_spImageCodec->GetSupport(format, canRead, canWrite).Take();
         const bool read = canRead && Reads(support);
@@ -210,8 +210,7 @@ CErrorAutoThrow CFileUtility::DefineCodecFormat(EQiroFileFormats format, bool ha
         };
         if (read) add(m_readFormats);
         if (write) add(m_writeFormats);
-    } catch (const CQException&) {
-    }
+    });
     return CErrorAutoThrow();
 }
 
@@ -328,7 +327,7 @@ EQiroFileFormats CFileUtility::BuildOtherFormatQID(const WCHAR* description, con
 
 CErrorAutoThrow CFileUtility::ConfigureExternalFormat(const WCHAR* description, const WCHAR* extensions, bool read,
                                                       bool write, const WCHAR* handle) {
-    return Guarded([&]() -> CErrorAutoThrow {
+    return nexa::Guarded(nexa::kOpenFailures, [&]() -> CErrorAutoThrow {
         const EQiroFileFormats format = BuildOtherFormatQID(description, extensions);
         auto add = [&](CFileFormat& list, FFMT_SUPPORT support) {
             return list.AddFormat(format, FFMT_TYPE_EXTERNAL, support, false, false, description, u"", extensions,
@@ -361,9 +360,11 @@ CErrorAutoThrow CFileUtility::MarkFormatAsPrimary(EQiroFileFormats format) {
 }
 
 CErrorAutoThrow CFileUtility::ResetFormats() {
-    m_readFormats.Reset();
-    m_writeFormats.Reset();
-    m_bSilentOpen = false;
-    m_wImportFilterFlags = 0;
-    return CErrorAutoThrow();
+    return nexa::Guarded(nexa::kOpenFailures, [&]() -> CErrorAutoThrow {
+        m_readFormats.Reset();
+        m_writeFormats.Reset();
+        m_bSilentOpen = false;
+        m_wImportFilterFlags = 0;
+        return CErrorAutoThrow();
+    });
 }

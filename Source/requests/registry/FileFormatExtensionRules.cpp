@@ -5,6 +5,7 @@
 #include "FileFormatList.h"
 #include "requests/registry/FileFormatListText.h"
 #include "wstr.h"
+#include "requests/support/OperationGuard.h"
 
 using namespace nexa::formats;
 
@@ -39,7 +40,7 @@ CErrorAutoThrow CFileFormatVirtualList::CorrectExtension(WCHAR* name, EQiroFileF
 
 CErrorAutoThrow CFileFormatVirtualList::CorrectExtension(WCHAR* name, size_t capacity, EQiroFileFormats id,
                                                          bool keepShortExtension, bool appendAlways) {
-    return Guarded([&]() -> CErrorAutoThrow {
+    return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         const std::u16string_view text = View(name);
         if (text.empty() || text.front() == u'"') return CErrorAutoThrow();
         size_t start = appendAlways ? std::u16string_view::npos : ExtensionStart(text);
@@ -70,13 +71,11 @@ bool CFileFormatVirtualList::HasInvalidExtension(const WCHAR* name, EQiroFileFor
     const std::u16string_view text = View(name);
     const size_t start = ExtensionStart(text);
     if (start == std::u16string_view::npos) return false;
-    try {
+    return nexa::GuardedOr(true, [&] {
         CScopedLock lock(*this);
         if (!lock.Locked()) return true;
         uint16_t defaultIndex = 0, first = 0, count = 0;
         if (GetQIDExtensionInfo(id, &defaultIndex, &first, &count).Take() != 0) return true;
         return !IsOneOf(Table(), first, count, text.substr(start));
-    } catch (...) {
-        return true;
-    }
+    });
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include "FileFormatList.h"
 #include "requests/registry/FileFormatListText.h"
+#include "requests/support/OperationGuard.h"
 
 using namespace nexa::formats;
 
@@ -45,7 +46,7 @@ CErrorAutoThrow CFileFormatVirtualList::PutEntryInFront(std::u16string_view entr
 }
 
 CErrorAutoThrow CFileFormatVirtualList::AddAllSupportedFilterString(const WCHAR* description) {
-    return Guarded([&]() -> CErrorAutoThrow {
+    return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         CScopedLock lock(*this);
         if (!lock.Locked()) return CErrorAutoThrow(QERR::OutOfMemory);
         const SFormatTable* table = Table();
@@ -76,7 +77,7 @@ CErrorAutoThrow CFileFormatVirtualList::AddAllSupportedFilterString(const WCHAR*
 }
 
 CErrorAutoThrow CFileFormatList::AddWildcardFilterString(const WCHAR* entry) {
-    return Guarded([&]() -> CErrorAutoThrow { return PutEntryInFront(View(entry)); });
+    return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow { return PutEntryInFront(View(entry)); });
 }
 
 const WCHAR* CFileFormatList::GetFormatFiltersString() {
@@ -115,7 +116,7 @@ CErrorAutoThrow CFileFormatVirtualList::ParseFormatDescription(const WCHAR* line
 
 CErrorAutoThrow CFileFormatVirtualList::GetFormatDescription(EQiroFileFormats id, WCHAR separator, CString* out,
                                                              bool whole) {
-    return Guarded([&]() -> CErrorAutoThrow {
+    return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         if (!out) return CErrorAutoThrow();
         out->Empty();
         if (id == QFF_NONE) return CErrorAutoThrow();

@@ -7,6 +7,7 @@
 #include "requests/support/AppHook.h"
 #include "FileFormat.h"
 #include "requests/registry/FileFormatListText.h"
+#include "requests/support/OperationGuard.h"
 
 using namespace nexa::formats;
 
@@ -27,7 +28,7 @@ std::u16string_view WholeItems(std::u16string_view list, size_t capacity) {
 }  // namespace
 
 CErrorAutoThrow CFileFormat::ReadUserExtensions(const WCHAR* key, WCHAR* preferred, WCHAR* user) {
-    return Guarded([&]() -> CErrorAutoThrow {
+    return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         if (!m_pAppHook) return CErrorAutoThrow(QERR::InvalidArgument);
         if (preferred) preferred[0] = u'\0';
         if (user) user[0] = u'\0';
@@ -46,7 +47,7 @@ CErrorAutoThrow CFileFormat::ReadUserExtensions(const WCHAR* key, WCHAR* preferr
 }
 
 CErrorAutoThrow CFileFormat::WriteUserExtensions(const WCHAR* key, const WCHAR* preferred, const WCHAR* user) {
-    return Guarded([&]() -> CErrorAutoThrow {
+    return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         if (!m_pAppHook) return CErrorAutoThrow(QERR::InvalidArgument);
         std::u16string value(View(preferred));
         if (value.empty() || value.back() != u';') value += u';';
