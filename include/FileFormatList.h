@@ -50,6 +50,8 @@ public:
     bool IsFormatExternal(EQiroFileFormats id) override;
     bool IsFormatMarkedAsPrimary(EQiroFileFormats id) override;
     CErrorAutoThrow MarkFormatAsPrimary(EQiroFileFormats id) override;
+    // The public description of a format (the line builder below is protected).
+    using CFileFormatVirtualList::GetFormatDescription;
     using CFileFormatVirtualList::IdentifyFile;
     // By the extension when no hint is given, then by content, then by the
     // plug-in formats; 0 when nothing recognises the file.
@@ -82,7 +84,6 @@ protected:
     // characters at a whole character.
     CErrorAutoThrow GetFormatDescription(tEXTDATA* records, uint16_t count, const WCHAR* description, WCHAR* out,
                                          FFMT_TYPE type, uint16_t outSize, bool plain);
-    using CFileFormatVirtualList::GetFormatDescription;
     tMSIFMTDATA* GetMSIFilterByQID(EQiroFileFormats id);
     CErrorAutoThrow InternalExtensionToQID(const WCHAR* text, EQiroFileFormats* id);
     CErrorAutoThrow MSIExtensionToQID(const WCHAR* text, EQiroFileFormats* id);

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include "requests/support/OperationGuard.h"
 #include "FileFormatList.h"
 #include "requests/registry/FileFormatListText.h"
+#include "requests/support/OperationGuard.h"
 
 using namespace nexa::formats;
 

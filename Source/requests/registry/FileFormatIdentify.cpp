@@ -10,16 +10,16 @@
 // content's first answer).
 #include <mutex>
 #include <string>
-#include "requests/support/OperationGuard.h"
 #include "requests/dispatch/DialogRoads.h"
 #include "FileFormat.h"
 #include "requests/registry/FileFormatListText.h"
-#include "FormatRegistration.h"
+#include "requests/registry/FormatRegistration.h"
 #include "IImageCodec.h"
-#include "PluginCoderAccess.h"
+#include "requests/registry/PluginCoderAccess.h"
 #include "QFile.h"
 #include "QiroTrace.h"
 #include "wstr.h"
+#include "requests/support/OperationGuard.h"
 
 using namespace nexa::formats;
 
@@ -49,7 +49,7 @@ bool IsBrushFileName(const WCHAR* path) {
 
 EQiroFileFormats CFileFormatVirtualList::IdentifyFile(vcQFile* file, EQiroFileFormats hint) {
     std::lock_guard<std::recursive_mutex> guard(m_section);
-    try {
+    return nexa::GuardedOr(QFF_NONE, [&] {
         ULONGLONG size = 0;
         if (!file || !SizeOf(*file, size) || size == 0) return QFF_NONE;
         EQiroFileFormats format = hint;
@@ -66,9 +66,7 @@ EQiroFileFormats CFileFormatVirtualList::IdentifyFile(vcQFile* file, EQiroFileFo
         uint16_t index = 0;
         QIDToIndex(format, &index).Take();
         return index != 0 ? format : QFF_NONE;
-    } catch (...) {
-        return QFF_NONE;
-    }
+    });
 }
 
 EQiroFileFormats CFileFormatList::FormatOfExtension(const WCHAR* path) {
@@ -97,12 +95,10 @@ EQiroFileFormats CFileFormatList::IdentifyByContent(const WCHAR* path, EQiroFile
 
 EQiroFileFormats CFileFormatList::IdentifyFile(const WCHAR* path, EQiroFileFormats hint) {
     if (!path) return QFF_NONE;
-    try {
+    return nexa::GuardedOr(QFF_NONE, [&] {
         const EQiroFileFormats known = hint != QFF_NONE ? hint : FormatOfExtension(path);
         return IdentifyByContent(path, hint, known);
-    } catch (...) {
-        return QFF_NONE;
-    }
+    });
 }
 
 CErrorAutoThrow CFileFormatList::IdentifyExternalFormat(const WCHAR* path, EQiroFileFormats* out) {
@@ -130,7 +126,7 @@ CErrorAutoThrow CFileFormatList::IdentifyExternalFormat(const WCHAR* path, EQiro
 
 EQiroFileFormats CFileFormat::IdentifyFile(const WCHAR* path, EQiroFileFormats hint) {
     if (!path) return QFF_NONE;
-    try {
+    return nexa::GuardedOr(QFF_NONE, [&] {
         const EQiroFileFormats known = hint != QFF_NONE ? hint : FormatOfExtension(path);
         if (known != QFF_NONE) {
             // An empty file of a known format: the drop-file helper runs once.
@@ -142,7 +138,5 @@ EQiroFileFormats CFileFormat::IdentifyFile(const WCHAR* path, EQiroFileFormats h
         if (RegistrationOf(format).identification == EIdentification::TrialRead)
             format = TrialInformationRead(path, format);
         return format;
-    } catch (...) {
-        return QFF_NONE;
-    }
+    });
 }

@@ -12,12 +12,11 @@
 // both lists reset.
 #include <string>
 #include <vector>
-#include "requests/support/OperationGuard.h"
 #include "requests/dispatch/DroppedResult.h"
 #include "requests/registry/FileFormatListText.h"
 #include "FileFmtAppHook.h"
 #include "FileUtility.h"
-#include "FormatRegistration.h"
+#include "requests/registry/FormatRegistration.h"
 #include "NexaBranding.h"
 #include "requests/support/PathHelpers.h"
 #include "QFFCrc.h"
@@ -25,6 +24,7 @@
 #include "QFile.h"
 #include "winfind.h"
 #include "winreg.h"
+#include "requests/support/OperationGuard.h"
 
 using namespace nexa::formats;
 
@@ -123,7 +123,7 @@ private:
 }  // namespace
 
 CErrorAutoThrow CFileUtility::ConfigureFormats(unsigned short* ids, LONG count, VNexaBranding* branding) {
-    return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
+    return nexa::Guarded(nexa::kOpenFailures, [&]() -> CErrorAutoThrow {
         std::vector<unsigned short> extras = ReadExtraFormats();
         if (!ids && count == 0) {
             ids = const_cast<unsigned short*>(GetDefaultFormatIDs());
@@ -167,7 +167,7 @@ CErrorAutoThrow CFileUtility::ConfigureFormats(unsigned short* ids, LONG count, 
 
 CErrorAutoThrow CFileUtility::ConfigureStandardFormats(unsigned short* ids, LONG count, bool readUserExtensions,
                                                        VNexaBranding* branding) {
-    try {
+    return nexa::Guarded(nexa::kOpenFailures, [&]() -> CErrorAutoThrow {
         for (LONG i = 0; ids && i < count; ++i) {
             const EQiroFileFormats format = EQiroFileFormats(ids[i]);
             const SFormatRegistration& row = RegistrationOf(format);
@@ -188,17 +188,16 @@ CErrorAutoThrow CFileUtility::ConfigureStandardFormats(unsigned short* ids, LONG
             registered.Take();
         }
         return CErrorAutoThrow();
-    } catch (const CQException& e) {
-        return CErrorAutoThrow(e.GetErrorCode());
-    }
+    });
 }
 
 CErrorAutoThrow CFileUtility::DefineCodecFormat(EQiroFileFormats format, bool hasSaveOptions,
                                                 bool readUserExtensions, FFMT_SUPPORT support, bool honourPlain) {
-    try {
+    // Errors of the additions are dropped and whatever they raise is absorbed.
+    nexa::Quietly([&] {
         bool plain = false;
         const std::u16string filter = FilterString(format, kFilterChars, &plain);
-        if (filter.empty() || !m_spImageCodec) return CErrorAutoThrow();
+        if (filter.empty() || !m_spImageCodec) return;
         bool canRead = false, canWrite = false;
         m_spImageCodec->GetSupport(format, canRead, canWrite).Take();
         const bool read = canRead && Reads(support);
@@ -211,8 +210,7 @@ CErrorAutoThrow CFileUtility::DefineCodecFormat(EQiroFileFormats format, bool ha
         };
         if (read) add(m_readFormats);
         if (write) add(m_writeFormats);
-    } catch (const CQException&) {
-    }
+    });
     return CErrorAutoThrow();
 }
 
@@ -266,8 +264,10 @@ CErrorAutoThrow CFileUtility::AddDLLFormat(CFileFormat* list, const WCHAR* filte
     if (const size_t dot = module.rfind(u'.'); dot != std::u16string::npos) module.insert(dot, kWideModuleSuffix);
     if (list->FindMSIFilterByPath(module.c_str())) return CErrorAutoThrow();
 
+    // Modules load only from the folder the host names; without one none is examined.
     CString path = list->GetAppHook() ? list->GetAppHook()->GetImportFilterFolder() : CString();
-    if (!path.IsEmpty()) AddTrailingBackslashCString(path);
+    if (path.IsEmpty()) return CErrorAutoThrow();
+    AddTrailingBackslashCString(path);
     path += module.c_str();
 
     const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS);
@@ -327,7 +327,7 @@ EQiroFileFormats CFileUtility::BuildOtherFormatQID(const WCHAR* description, con
 
 CErrorAutoThrow CFileUtility::ConfigureExternalFormat(const WCHAR* description, const WCHAR* extensions, bool read,
                                                       bool write, const WCHAR* handle) {
-    return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
+    return nexa::Guarded(nexa::kOpenFailures, [&]() -> CErrorAutoThrow {
         const EQiroFileFormats format = BuildOtherFormatQID(description, extensions);
         auto add = [&](CFileFormat& list, FFMT_SUPPORT support) {
             return list.AddFormat(format, FFMT_TYPE_EXTERNAL, support, false, false, description, u"", extensions,
@@ -360,9 +360,11 @@ CErrorAutoThrow CFileUtility::MarkFormatAsPrimary(EQiroFileFormats format) {
 }
 
 CErrorAutoThrow CFileUtility::ResetFormats() {
-    m_readFormats.Reset();
-    m_writeFormats.Reset();
-    m_bSilentOpen = false;
-    m_wImportFilterFlags = 0;
-    return CErrorAutoThrow();
+    return nexa::Guarded(nexa::kOpenFailures, [&]() -> CErrorAutoThrow {
+        m_readFormats.Reset();
+        m_writeFormats.Reset();
+        m_bSilentOpen = false;
+        m_wImportFilterFlags = 0;
+        return CErrorAutoThrow();
+    });
 }

@@ -4,10 +4,10 @@
 // caller's 512-character buffer is cut after its last whole item, so no
 // extension ever arrives cut short.
 #include <string>
-#include "requests/support/OperationGuard.h"
 #include "requests/support/AppHook.h"
 #include "FileFormat.h"
 #include "requests/registry/FileFormatListText.h"
+#include "requests/support/OperationGuard.h"
 
 using namespace nexa::formats;
 

@@ -5,6 +5,7 @@
 // failed read, never a cut one.
 #include "FileAssociations.h"
 #include <string>
+#include "requests/support/OperationGuard.h"
 #include "winbase.h"
 #include "winreg.h"
 
@@ -54,17 +55,21 @@ bool IsVista() {
 
 bool QueryRegKeyForFileExtensions(const WCHAR* extension, CString& progId) {
     if (!extension) return false;
-    const std::u16string text(extension);
-    // A "\\" would lead the look-up into another key.
-    if (text.find(u'\\') != std::u16string::npos) return false;
-    if (IsVista() && UserChoice(text, progId)) return true;
-    return ClassDefault(text, progId);
+    return nexa::GuardedOr(false, [&] {
+        const std::u16string text(extension);
+        // A "\\" would lead the look-up into another key.
+        if (text.find(u'\\') != std::u16string::npos) return false;
+        if (IsVista() && UserChoice(text, progId)) return true;
+        return ClassDefault(text, progId);
+    });
 }
 
 FileRegAssoc GetRegisteredFormatAssociation(const CString& progId, const CString& extension) {
-    CString found;
-    if (!QueryRegKeyForFileExtensions(extension, found) || found.IsEmpty()) return eAssocNone;
-    return found.Compare(progId) == 0 ? eAssocOurs : eAssocOther;
+    return nexa::GuardedOr(eAssocNone, [&] {
+        CString found;
+        if (!QueryRegKeyForFileExtensions(extension, found) || found.IsEmpty()) return eAssocNone;
+        return found.Compare(progId) == 0 ? eAssocOurs : eAssocOther;
+    });
 }
 
 bool IsExtensionRegistered(const CString& progId, const CString& extension) {

@@ -1,6 +1,6 @@
 // The registration and identification facts of the format IDs, one row an
 // ID, and the built-in default list.
-#include "FormatRegistration.h"
+#include "requests/registry/FormatRegistration.h"
 #include <algorithm>
 #include <iterator>
 

@@ -1,5 +1,5 @@
 // No plug-in command coder exists in this build.
-#include "PluginCoderAccess.h"
+#include "requests/registry/PluginCoderAccess.h"
 
 bool IsPluginCoderAvailable() { return false; }
 

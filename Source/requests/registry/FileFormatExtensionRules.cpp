@@ -2,10 +2,10 @@
 // telling whether a name breaks a fixed extension list. Both look only at
 // the file-name part, so a "." in a folder name is no extension.
 #include <string>
-#include "requests/support/OperationGuard.h"
 #include "FileFormatList.h"
 #include "requests/registry/FileFormatListText.h"
 #include "wstr.h"
+#include "requests/support/OperationGuard.h"
 
 using namespace nexa::formats;
 
@@ -71,13 +71,11 @@ bool CFileFormatVirtualList::HasInvalidExtension(const WCHAR* name, EQiroFileFor
     const std::u16string_view text = View(name);
     const size_t start = ExtensionStart(text);
     if (start == std::u16string_view::npos) return false;
-    try {
+    return nexa::GuardedOr(true, [&] {
         CScopedLock lock(*this);
         if (!lock.Locked()) return true;
         uint16_t defaultIndex = 0, first = 0, count = 0;
         if (GetQIDExtensionInfo(id, &defaultIndex, &first, &count).Take() != 0) return true;
         return !IsOneOf(Table(), first, count, text.substr(start));
-    } catch (...) {
-        return true;
-    }
+    });
 }
