@@ -53,11 +53,9 @@ endfunction()
 function(nexa_module_subsystem name)
   set(target nexa_${name})
   add_library(${target} OBJECT ${ARGN})
-  target_include_directories(${target}
-    PUBLIC ${PROJECT_SOURCE_DIR}/include
-    PRIVATE ${PROJECT_SOURCE_DIR}/Source ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/Source ${CMAKE_CURRENT_SOURCE_DIR})
   get_property(platform_libs GLOBAL PROPERTY NEXA_MODULE_PLATFORM_LIBS)
-  target_link_libraries(${target} PUBLIC ${platform_libs} PRIVATE PkgConfig::JSONCPP)
+  target_link_libraries(${target} PUBLIC NexaFileUtilInterface ${platform_libs} PRIVATE PkgConfig::JSONCPP)
   # Without unique symbols the loader can really unload the module, so
   # FreeLibrary runs its unload-time hooks (ExitInstance, the trace switch).
   target_compile_options(${target} PRIVATE -fno-gnu-unique)

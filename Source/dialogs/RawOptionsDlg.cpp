@@ -5,7 +5,7 @@
 #include "EncodeFields.h"
 #include "NexaControls.h"
 #include "SaveOptionDialog.h"
-#include "SaveOptionRunners.h"
+#include "dialogs/SaveOptionRunners.h"
 
 using namespace encfield;
 using namespace dlgid;
