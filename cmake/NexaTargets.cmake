@@ -59,6 +59,8 @@ function(nexa_module_subsystem name)
   # Without unique symbols the loader can really unload the module, so
   # FreeLibrary runs its unload-time hooks (ExitInstance, the trace switch).
   target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  # Only what carries NEXAFILEUTIL_API leaves the module.
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   set_property(GLOBAL APPEND PROPERTY NEXA_MODULE_SUBSYSTEMS ${target})
 endfunction()
 
@@ -75,15 +77,19 @@ function(nexa_add_gtest name)
       ENVIRONMENT_MODIFICATION "NEXA_CORPUS_DIR=set:${PROJECT_SOURCE_DIR}/../shared/corpus")
 endfunction()
 
-# nexa_add_suite([STANDINS_ONLY] [TEST_MODULES target...])
+# nexa_add_suite([STANDINS_ONLY | SHARED_MODULE] [TEST_MODULES target...])
 # One suite per tests/ folder: every .cpp in the folder becomes FOLDER_tests,
-# linked against the module, every stand-in and the host, with Source/ and
-# tests/ on its include path. STANDINS_ONLY leaves the module out (the
-# stand-ins' own suite). TEST_MODULES are helper modules the suite loads from
-# the testmodules folder; they find the suite's own symbols, so it exports
-# them. Helper modules and fixtures built for the tests live in sub-folders.
+# linked against the module's subsystem objects (the shared module exports
+# only its public line, and suites reach internals), every stand-in and the
+# host, with Source/ and tests/ on its include path. STANDINS_ONLY leaves the
+# module out (the stand-ins' own suite); SHARED_MODULE links the shipped
+# module itself, for tests that need it as a library of its own and reach
+# only what it exports.
+# TEST_MODULES are helper modules the suite loads from the testmodules folder;
+# they find the suite's own symbols, so it exports them. Helper modules and
+# fixtures built for the tests live in sub-folders.
 function(nexa_add_suite)
-  cmake_parse_arguments(ARG "STANDINS_ONLY" "" "TEST_MODULES" ${ARGN})
+  cmake_parse_arguments(ARG "STANDINS_ONLY;SHARED_MODULE" "" "TEST_MODULES" ${ARGN})
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   set(target ${folder}_tests)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -91,8 +97,10 @@ function(nexa_add_suite)
     get_property(platform_libs GLOBAL PROPERTY NEXA_MODULE_PLATFORM_LIBS)
     if(ARG_STANDINS_ONLY)
       set(module "")
-    else()
+    elseif(ARG_SHARED_MODULE)
       set(module NexaFileUtil)
+    else()
+      get_property(module GLOBAL PROPERTY NEXA_MODULE_SUBSYSTEMS)
     endif()
     nexa_add_gtest(${target} SOURCES ${sources}
       LIBS ${module} ${platform_libs} $<TARGET_NAME_IF_EXISTS:nexahost>)

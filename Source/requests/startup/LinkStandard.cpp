@@ -53,7 +53,7 @@ void Link() {
 }
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void LinkStandard(CString) {
+extern "C" NEXAFILEUTIL_API void LinkStandard(CString) {
     // Nothing may unwind into the language service.
     try {
         Link();
