@@ -15,8 +15,10 @@ foreach(line IN LISTS lines)
     continue()
   endif()
   set(name "${CMAKE_MATCH_1}")
-  # Symbols the linker defines in every library.
-  if(name MATCHES "^(_init|_fini|_edata|_end|__bss_start)$")
+  # Not the module's: what the linker defines in every library, the standard
+  # library's inline code emitted out of line (it keeps its own visibility;
+  # unoptimised builds), and the sanitizer's one-definition markers.
+  if(name MATCHES "^(_init|_fini|_edata|_end|__bss_start)$" OR name MATCHES "^(std|__gnu_cxx)::" OR name MATCHES "^__odr_asan")
     continue()
   endif()
   string(REGEX REPLACE "^(vtable|typeinfo|typeinfo name|guard variable|VTT|construction vtable) for " "" name "${name}")
