@@ -28,9 +28,10 @@ bool EventSignalled() {
 // Starts and shuts down the facade through the module's exports; the shut-down
 // writes a trace line, which settles the trace switch.
 void TraceThroughTheFacade(const CHostModule& module) {
-    auto createSingleton = reinterpret_cast<CErrorAutoThrow (*)(bool)>(module.Export("_ZN12CFileUtility15CreateSingletonEb"));
-    auto instance = reinterpret_cast<CFileUtility& (*)()>(module.Export("_ZN12CFileUtility8InstanceEv"));
-    auto deleteSingleton = reinterpret_cast<void (*)()>(module.Export("_ZN12CFileUtility15DeleteSingletonEv"));
+    // Typed from the header; a changed signature changes the name, which then is missing.
+    auto createSingleton = reinterpret_cast<decltype(&CFileUtility::CreateSingleton)>(module.Export("_ZN12CFileUtility15CreateSingletonEb"));
+    auto instance = reinterpret_cast<decltype(&CFileUtility::Instance)>(module.Export("_ZN12CFileUtility8InstanceEv"));
+    auto deleteSingleton = reinterpret_cast<decltype(&CFileUtility::DeleteSingleton)>(module.Export("_ZN12CFileUtility15DeleteSingletonEv"));
     ASSERT_TRUE(createSingleton && instance && deleteSingleton);
     ASSERT_EQ(createSingleton(false).Take(), 0);
     {
