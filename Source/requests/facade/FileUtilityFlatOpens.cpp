@@ -12,7 +12,7 @@
 #include "QFFRelease.h"
 #include "QPixelFormat.h"
 #include "QRowIterator.h"
-#include "QiroTrace.h"
+#include "requests/support/QiroTrace.h"
 #include "requests/dispatch/RequestConduit.h"
 #include "requests/support/OperationGuard.h"
 #include "conduits/flatread/FlatReadConduit.h"

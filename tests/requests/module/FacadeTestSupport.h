@@ -10,9 +10,14 @@
 #include "FileUtility.h"
 #include "HostAppHook.h"
 #include "nexa_platform.h"
-#include "requests/startup/QiroFileUtilApp.h"
 
 class FacadeFolderTest : public ::testing::Test {
+public:
+    // The module's own handle, found from one of its exports.
+    static HMODULE ModuleHandle() {
+        return nexa::ModuleFromAddress(reinterpret_cast<const void*>(&CFileUtility::InstanceExists));
+    }
+
 protected:
     void SetUp() override {
         namespace fs = std::filesystem;
@@ -21,12 +26,12 @@ protected:
         m_executable = m_root / "a" / "b" / "c" / "d";
         fs::create_directories(m_module);
         fs::create_directories(m_executable);
-        nexa::SetModuleFileNameOverride(QiroModuleInstance(), Wide(m_module / "NexaFileUtil.so"));
+        nexa::SetModuleFileNameOverride(ModuleHandle(), Wide(m_module / "NexaFileUtil.so"));
         nexa::SetModuleFileNameOverride(nullptr, Wide(m_executable / "nexahost"));
     }
     void TearDown() override {
         CFileUtility::DeleteSingleton();
-        nexa::SetModuleFileNameOverride(QiroModuleInstance(), u"");
+        nexa::SetModuleFileNameOverride(ModuleHandle(), u"");
         nexa::SetModuleFileNameOverride(nullptr, u"");
         unsetenv("NEXA_ALLOW_DEV_FOLDER");
         std::filesystem::remove_all(m_root);

@@ -8,6 +8,7 @@
 #include "IFileUtility.h"
 #include "IImageCodec.h"
 #include "NexaUnknown.h"
+#include "NexaFileUtilExport.h"
 #include "QColorRef.h"
 #include "atlbase.h"
 
@@ -15,7 +16,7 @@ class CFileFormatOptions;
 class CFlatReadConduit;
 class CStatusControl;
 
-class CFileUtility final : public TUnknownImpl<CFileUtility, IFileUtility> {
+class NEXAFILEUTIL_API CFileUtility final : public TUnknownImpl<CFileUtility, IFileUtility> {
     NEXA_BEGIN_INTERFACE_TABLE(CFileUtility)
     NEXA_INTERFACE_ENTRY(IID_IFileUtility, IFileUtility)
     NEXA_END_INTERFACE_TABLE()

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
-#include "DispatchDoubles.h"
+#include "requests/DispatchDoubles.h"
 #include "FacadeTestSupport.h"
 #include "FileUtility.h"
 #include "IFileNmFmt.h"
@@ -14,12 +14,12 @@
 #include "HostAppHook.h"
 #include "HostExecutionContext.h"
 #include "QColorRef.h"
-#include "TestCodecLog.h"
+#include "requests/TestCodecLog.h"
 #include "XMPMetadataLib.h"
+#include "afxwin.h"
 #include "nexa_platform.h"
 #include "winbase.h"
 #include "imaging/codec/GdiplusCodec.h"
-#include "requests/startup/QiroFileUtilApp.h"
 
 namespace fs = std::filesystem;
 
@@ -334,4 +334,9 @@ TEST_F(FacadeTest, FormatDescriptionRecordFromTheLibraryOrAList) {
         if (c.result == 0) { EXPECT_NE(desc.text[0], 0); }
     }
     write.Reset();
+}
+
+TEST(ModuleStart, TheApplicationIsNamedAfterTheModule) {
+    EXPECT_EQ(std::u16string(AfxGetAppName()), u"NexaFileUtil");
+    EXPECT_EQ(AfxGetInstanceHandle(), FacadeFolderTest::ModuleHandle());
 }
