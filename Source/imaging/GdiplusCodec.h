@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EQiroFileFormats.h"
+#include "GdiplusCodecDibMemory.h"
 #include "IImageCodec.h"
 #include "ImageInfo.h"
 #include "NexaUnknown.h"
@@ -88,4 +89,5 @@ private:
 
     ULONG m_tiffCompression = Gdiplus::EncoderValueCompressionNone;
     ULONG m_jpegQuality = 85;
+    gdiplus_codec::CDibMemory m_dibMemory;
 };

@@ -1,9 +1,10 @@
 // The built-in codec against libpng and libjpeg-turbo called directly: a
-// 4096 x 4096 colour picture decoded and encoded both ways in one run. Each
+// 4096 x 4096 colour picture decoded and encoded every way in one run. Each
 // library is met at its best, as a careful user would call it: it decodes
 // into a buffer kept from one decode to the next (never cleared), with its
-// handles made once. Each "Overhead" case alternates the roads and reports
-// the codec's time over the fastest library road's, for each half (decode,
+// handles made once; its decode into fresh memory that is not cleared is
+// timed too. Each "Overhead" case alternates the roads and reports the
+// codec's time over the fastest library road's, for each half (decode,
 // encode) and for the whole, and over every library road on its own.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
@@ -299,13 +300,21 @@ private:
     unsigned long m_capacity;
 };
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// Summed times of one road, per half.
+// Summed times of one road, per half; a library road also decodes into
+// fresh memory that is not cleared, as a one-off user would.
 struct Times {
-    double decode = 0, encode = 0;
+    double decode = 0, encode = 0, freshDecode = 0;
     double Whole() const { return decode + encode; }
 };
+
+// Runs step and adds its seconds to sum; false when step failed.
+template <typename Step>
+bool Timed(double& sum, Step&& step) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = step();
+    sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ok;
+}
 
 struct Format {
     EQiroFileFormats id;
@@ -317,29 +326,32 @@ constexpr Format kJpeg{QFF_JPG, ".jpg"};
 void Report(benchmark::State& state, const Times& codec, const std::vector<std::unique_ptr<LibraryRoad>>& roads,
             const std::vector<Times>& library) {
     auto ratio = [](double ours, double theirs) { return theirs > 0 ? ours / theirs : 0; };
-    Times best{1e300, 1e300};
+    Times best{1e300, 1e300, 1e300};
     double bestWhole = 1e300;
     for (size_t i = 0; i < roads.size(); ++i) {
         const std::string name = roads[i]->Name();
         state.counters["dec/" + name] = ratio(codec.decode, library[i].decode);
+        state.counters["dec_fresh/" + name] = ratio(codec.decode, library[i].freshDecode);
         state.counters["enc/" + name] = ratio(codec.encode, library[i].encode);
         state.counters["all/" + name] = ratio(codec.Whole(), library[i].Whole());
         best.decode = std::min(best.decode, library[i].decode);
+        best.freshDecode = std::min(best.freshDecode, library[i].freshDecode);
         best.encode = std::min(best.encode, library[i].encode);
         bestWhole = std::min(bestWhole, library[i].Whole());
     }
-    const double n = double(state.iterations());
-    state.counters["codec_dec_ms"] = 1e3 * codec.decode / n;
-    state.counters["codec_enc_ms"] = 1e3 * codec.encode / n;
-    state.counters["best_dec_ms"] = 1e3 * best.decode / n;
-    state.counters["best_enc_ms"] = 1e3 * best.encode / n;
+    const double ms = 1e3 / double(state.iterations());
+    state.counters["codec_dec_ms"] = codec.decode * ms;
+    state.counters["codec_enc_ms"] = codec.encode * ms;
+    state.counters["best_dec_ms"] = best.decode * ms;
+    state.counters["best_enc_ms"] = best.encode * ms;
     state.counters["decode_ratio"] = ratio(codec.decode, best.decode);
+    state.counters["decode_fresh_ratio"] = ratio(codec.decode, best.freshDecode);
     state.counters["encode_ratio"] = ratio(codec.encode, best.encode);
     state.counters["ratio"] = ratio(codec.Whole(), bestWhole);
 }
 
-// One decode and one encode on every road per iteration, the roads taking
-// turns in a fixed order.
+// Every road decodes and encodes once per iteration, in a fixed order, after
+// one untimed round that lets each road's memory be backed.
 void Overhead(benchmark::State& state, const Format& format, std::vector<std::unique_ptr<LibraryRoad>> roads) {
     const fs::path dir = fs::temp_directory_path() / "codec-bench";
     fs::create_directories(dir);
@@ -352,28 +364,32 @@ void Overhead(benchmark::State& state, const Format& format, std::vector<std::un
     CGdiplusCodec codec;
     Times codecTimes;
     std::vector<Times> libraryTimes(roads.size());
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+    auto round = [&](Times& codecSum, std::vector<Times>& librarySum) {
         BenchConduit decode(QFF_NONE, 0);
-        if (RunCodec(codec, decode, source, false) != 0) state.SkipWithError("codec decode failed");
-        auto t1 = std::chrono::steady_clock::now();
         BenchConduit encode(format.id, 100 - kQuality);
+        if (!Timed(codecSum.decode, [&] { return RunCodec(codec, decode, source, false) == 0; }))
+            state.SkipWithError("codec decode failed");
         encode.composite = decode.received;
-        if (RunCodec(codec, encode, codecOut, true) != 0) state.SkipWithError("codec encode failed");
-        auto t2 = std::chrono::steady_clock::now();
-        codecTimes.decode += Seconds(t1 - t0);
-        codecTimes.encode += Seconds(t2 - t1);
+        if (!Timed(codecSum.encode, [&] { return RunCodec(codec, encode, codecOut, true) == 0; }))
+            state.SkipWithError("codec encode failed");
         for (size_t i = 0; i < roads.size(); ++i) {
-            auto r0 = std::chrono::steady_clock::now();
-            if (!roads[i]->Read(source, decoded[i])) state.SkipWithError("library decode failed");
-            auto r1 = std::chrono::steady_clock::now();
-            if (!roads[i]->Write(libraryOut, decoded[i])) state.SkipWithError("library encode failed");
-            auto r2 = std::chrono::steady_clock::now();
-            libraryTimes[i].decode += Seconds(r1 - r0);
-            libraryTimes[i].encode += Seconds(r2 - r1);
+            LibraryRoad& road = *roads[i];
+            bool ok = Timed(librarySum[i].decode, [&] { return road.Read(source, decoded[i]); });
+            ok = Timed(librarySum[i].encode, [&] { return road.Write(libraryOut, decoded[i]); }) && ok;
+            std::unique_ptr<Pixels> fresh;
+            ok = Timed(librarySum[i].freshDecode, [&] {
+                     fresh = std::make_unique<Pixels>();
+                     return road.Read(source, *fresh);
+                 }) && ok;
+            if (!ok) state.SkipWithError("library road failed");
             benchmark::DoNotOptimize(decoded[i].bytes.get());
+            benchmark::DoNotOptimize(fresh->bytes.get());
         }
-    }
+    };
+    Times warmCodec;
+    std::vector<Times> warmLibrary(roads.size());
+    round(warmCodec, warmLibrary);
+    for (auto _ : state) round(codecTimes, libraryTimes);
     Report(state, codecTimes, roads, libraryTimes);
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -396,7 +412,7 @@ std::vector<std::unique_ptr<LibraryRoad>> JpegRoads() {
 void BM_PngDecodeEncodeOverhead(benchmark::State& state) { Overhead(state, kPng, PngRoads()); }
 void BM_JpegDecodeEncodeOverhead(benchmark::State& state) { Overhead(state, kJpeg, JpegRoads()); }
 
-BENCHMARK(BM_PngDecodeEncodeOverhead)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngDecodeEncodeOverhead)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegDecodeEncodeOverhead)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
