@@ -5,14 +5,15 @@
 // handles made once; its decode into fresh memory that is not cleared is
 // timed too. Each "Overhead" case alternates the roads and reports the
 // codec's time over the fastest library road's, for each half (decode,
-// encode) and for the whole, and over every library road on its own.
+// encode) and for the whole, and over every library road on its own; times
+// are the thread's processor time.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +28,7 @@
 #include "QFile.h"
 #include "QRowIterator.h"
 #include "SConduit.h"
-#include "imaging/GdiplusCodec.h"
+#include "imaging/codec/GdiplusCodec.h"
 #include "wstr.h"
 
 namespace {
@@ -300,19 +301,35 @@ private:
     unsigned long m_capacity;
 };
 
-// Summed times of one road, per half; a library road also decodes into
-// fresh memory that is not cleared, as a one-off user would.
+// Times of one road, one per iteration and half; a library road also
+// decodes into fresh memory that is not cleared, as a one-off user would.
 struct Times {
-    double decode = 0, encode = 0, freshDecode = 0;
-    double Whole() const { return decode + encode; }
+    std::vector<double> decode, encode, freshDecode;
 };
 
-// Runs step and adds its seconds to sum; false when step failed.
+// The fastest of the iterations (the least disturbed by other load) and the median.
+double Fastest(const std::vector<double>& t) { return t.empty() ? 0 : *std::min_element(t.begin(), t.end()); }
+double Median(const std::vector<double>& times) {
+    std::vector<double> t = times;
+    if (t.empty()) return 0;
+    std::nth_element(t.begin(), t.begin() + ptrdiff_t(t.size() / 2), t.end());
+    return t[t.size() / 2];
+}
+
+// The thread's processor time: other load on a shared machine shifts it far
+// less than the wall clock; page faults and file writes count in it.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Runs step and records its seconds in times; false when step failed.
 template <typename Step>
-bool Timed(double& sum, Step&& step) {
-    const auto start = std::chrono::steady_clock::now();
+bool Timed(std::vector<double>& times, Step&& step) {
+    const double start = ThreadSeconds();
     const bool ok = step();
-    sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    times.push_back(ThreadSeconds() - start);
     return ok;
 }
 
@@ -323,31 +340,42 @@ struct Format {
 constexpr Format kPng{QFF_PNG, ".png"};
 constexpr Format kJpeg{QFF_JPG, ".jpg"};
 
+// Ratios of the codec's time over each library road's and over the fastest
+// road's, from the fastest iterations; "_median" ones from the medians.
 void Report(benchmark::State& state, const Times& codec, const std::vector<std::unique_ptr<LibraryRoad>>& roads,
             const std::vector<Times>& library) {
     auto ratio = [](double ours, double theirs) { return theirs > 0 ? ours / theirs : 0; };
-    Times best{1e300, 1e300, 1e300};
-    double bestWhole = 1e300;
-    for (size_t i = 0; i < roads.size(); ++i) {
-        const std::string name = roads[i]->Name();
-        state.counters["dec/" + name] = ratio(codec.decode, library[i].decode);
-        state.counters["dec_fresh/" + name] = ratio(codec.decode, library[i].freshDecode);
-        state.counters["enc/" + name] = ratio(codec.encode, library[i].encode);
-        state.counters["all/" + name] = ratio(codec.Whole(), library[i].Whole());
-        best.decode = std::min(best.decode, library[i].decode);
-        best.freshDecode = std::min(best.freshDecode, library[i].freshDecode);
-        best.encode = std::min(best.encode, library[i].encode);
-        bestWhole = std::min(bestWhole, library[i].Whole());
+    using Pick = double (*)(const std::vector<double>&);
+    const std::pair<const char*, Pick> picks[] = {{"", Fastest}, {"_median", Median}};
+    for (auto [suffix, pick] : picks) {
+        const double decode = pick(codec.decode), encode = pick(codec.encode);
+        double bestDecode = 1e300, bestFresh = 1e300, bestEncode = 1e300, bestWhole = 1e300;
+        for (size_t i = 0; i < roads.size(); ++i) {
+            const double d = pick(library[i].decode), f = pick(library[i].freshDecode), e = pick(library[i].encode);
+            if (*suffix == 0) {
+                const std::string name = roads[i]->Name();
+                state.counters["dec/" + name] = ratio(decode, d);
+                state.counters["dec_fresh/" + name] = ratio(decode, f);
+                state.counters["enc/" + name] = ratio(encode, e);
+                state.counters["all/" + name] = ratio(decode + encode, d + e);
+            }
+            bestDecode = std::min(bestDecode, d);
+            bestFresh = std::min(bestFresh, f);
+            bestEncode = std::min(bestEncode, e);
+            bestWhole = std::min(bestWhole, d + e);
+        }
+        const std::string tail = suffix;
+        if (tail.empty()) {
+            state.counters["codec_dec_ms"] = decode * 1e3;
+            state.counters["codec_enc_ms"] = encode * 1e3;
+            state.counters["best_dec_ms"] = bestDecode * 1e3;
+            state.counters["best_enc_ms"] = bestEncode * 1e3;
+        }
+        state.counters["decode_ratio" + tail] = ratio(decode, bestDecode);
+        state.counters["decode_fresh_ratio" + tail] = ratio(decode, bestFresh);
+        state.counters["encode_ratio" + tail] = ratio(encode, bestEncode);
+        state.counters["ratio" + tail] = ratio(decode + encode, bestWhole);
     }
-    const double ms = 1e3 / double(state.iterations());
-    state.counters["codec_dec_ms"] = codec.decode * ms;
-    state.counters["codec_enc_ms"] = codec.encode * ms;
-    state.counters["best_dec_ms"] = best.decode * ms;
-    state.counters["best_enc_ms"] = best.encode * ms;
-    state.counters["decode_ratio"] = ratio(codec.decode, best.decode);
-    state.counters["decode_fresh_ratio"] = ratio(codec.decode, best.freshDecode);
-    state.counters["encode_ratio"] = ratio(codec.encode, best.encode);
-    state.counters["ratio"] = ratio(codec.Whole(), bestWhole);
 }
 
 // Every road decodes and encodes once per iteration, in a fixed order, after

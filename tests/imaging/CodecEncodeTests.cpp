@@ -1,0 +1,137 @@
+// Encoding through the built-in codec: encoder parameters from the request,
+// refused formats and memory files.
+#include <tiffio.h>
+
+#include "CodecTestSupport.h"
+#include "imaging/codec/GdiplusCodecDibMemory.h"
+
+namespace {
+
+using namespace codectest;
+
+TEST(GdiplusCodecEncode, JpegQualityIsOneHundredLessTheFactorClamped) {
+    TempDir tmp;
+    CGdiplusCodec codec;
+    CRowIteratorBands image = Gradient(32, 16);
+    struct Case {
+        int16_t factor;
+        ULONG quality;
+    } cases[] = {{15, 85}, {0, 100}, {-20, 100}, {99, 1}, {150, 0}};
+    size_t lastSize = 0;
+    for (const Case& c : cases) {
+        ASSERT_EQ(EncodeTo(codec, image, QFF_JPG, tmp.File("q.jpg"), c.factor), 0) << c.factor;
+        EXPECT_EQ(codec.GetJpegQuality(), c.quality) << c.factor;
+        const size_t size = ReadBytes(tmp.Native("q.jpg")).size();
+        if (c.factor == 0) { EXPECT_GT(size, lastSize); }  // quality 100 is larger than 85
+        lastSize = size;
+    }
+}
+
+uint16_t TiffCompressionOf(const std::string& path) {
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    if (!t) return 0;
+    uint16_t c = 0;
+    TIFFGetField(t, TIFFTAG_COMPRESSION, &c);
+    TIFFClose(t);
+    return c;
+}
+
+TEST(GdiplusCodecEncode, TiffCompressionComesFromItsTable) {
+    TempDir tmp;
+    CGdiplusCodec codec;
+    CRowIteratorBands colour = Gradient(16, 8);
+    struct Case {
+        uint32_t field;
+        ULONG value;
+        QiroErrorCode colourCode;
+        uint16_t colourCompression;
+    } cases[] = {
+        {10, 2, 0, COMPRESSION_LZW},   {5, 4, 203, 0}, {3, 3, 203, 0}, {8, 5, 0, COMPRESSION_PACKBITS},
+        {1, 6, 0, COMPRESSION_NONE},   {2, 6, 0, COMPRESSION_NONE},   {6, 6, 0, COMPRESSION_NONE},   {9, 6, 0, COMPRESSION_NONE},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EncodeTo(codec, colour, QFF_TIF, tmp.File("c.tif"), 0, c.field), c.colourCode) << c.field;
+        EXPECT_EQ(codec.GetTiffCompression(), c.value) << c.field;
+        if (c.colourCode == 0) {
+            EXPECT_EQ(TiffCompressionOf(tmp.Native("c.tif")), c.colourCompression) << c.field;
+            RecordingConduit back;
+            ASSERT_EQ(DecodeFile(codec, back, tmp.File("c.tif")), 0);
+            EXPECT_EQ(RowsOf(back.image), RowsOf(colour)) << c.field;
+        }
+        std::error_code ec;
+        fs::remove(tmp.Native("c.tif"), ec);
+    }
+}
+
+TEST(GdiplusCodecEncode, OtherFormatsAndMissingImagesAreRefused) {
+    TempDir tmp;
+    CGdiplusCodec codec;
+    CRowIteratorBands image = Gradient(8, 8);
+    for (EQiroFileFormats f : {QFF_LUM, QFF_EMF, QFF_WMF, QFF_NONE}) {
+        EXPECT_EQ(EncodeTo(codec, image, f, tmp.File("x.out")), 203) << f;
+        EXPECT_FALSE(fs::exists(tmp.Native("x.out"))) << f;
+    }
+    CRowIteratorBands none;
+    EXPECT_EQ(EncodeTo(codec, none, QFF_PNG, tmp.File("x.png")), 101);
+}
+
+TEST(GdiplusCodecEncode, MemoryEncodesHoldExactlyTheEncodersBytes) {
+    TempDir tmp;
+    CGdiplusCodec codec;
+    CRowIteratorBands image = Pattern(21, 9, eQPF_8BitIndexed, Colours());
+    for (EQiroFileFormats f : {QFF_PNG, QFF_BMP, QFF_GIF, QFF_TIF, QFF_JPG}) {
+        ASSERT_EQ(EncodeTo(codec, image, f, tmp.File("disk.out")), 0) << f;
+        RecordingConduit conduit;
+        conduit.parmsIn.formatId = f;
+        conduit.compositeIn = image;
+        Request request(conduit, std::vector<char>{'o', 'l', 'd'});
+        if (f == QFF_GIF) { ASSERT_EQ(QiroErrorCode(request.file->Open(vcQFile::modeWrite)), 0); }  // opened by its owner
+        ASSERT_EQ(QiroErrorCode(codec.Encode(&request.record)), 0) << f;
+        EXPECT_EQ(request.MemoryBytes(), ReadBytes(tmp.Native("disk.out"))) << f;
+        EXPECT_EQ(tmp.SavFiles(), 0) << f;
+    }
+    RecordingConduit refused;
+    refused.parmsIn.formatId = QFF_LUM;
+    refused.compositeIn = image;
+    Request request(refused, std::vector<char>{'o', 'l', 'd'});
+    EXPECT_EQ(QiroErrorCode(codec.Encode(&request.record)), 203);
+    EXPECT_EQ(tmp.SavFiles(), 0);
+}
+
+// Saves write into memory kept from earlier ones (the codec's DIB block, the
+// platform's file and output buffers): a save after a larger save and a
+// load writes the same bytes as the first one, padding included.
+TEST(GdiplusCodecEncode, ASaveAfterALargerOneWritesTheSameBytes) {
+    TempDir tmp;
+    CGdiplusCodec codec;
+    CRowIteratorBands small = Pattern(13, 7, eQPF_8BitIndexed, Colours());  // 13-byte rows: 3 pad bytes in the DIB
+    CRowIteratorBands large = Pattern(300, 200, eQPF_8BitIndexed, Colours());
+    for (EQiroFileFormats f : {QFF_BMP, QFF_PNG, QFF_JPG, QFF_TIF, QFF_GIF}) {
+        ASSERT_EQ(EncodeTo(codec, small, f, tmp.File("first.out")), 0) << f;
+        ASSERT_EQ(EncodeTo(codec, large, f, tmp.File("large.out")), 0) << f;
+        RecordingConduit loaded;
+        ASSERT_EQ(DecodeFile(codec, loaded, tmp.File("large.out")), 0) << f;
+        ASSERT_EQ(EncodeTo(codec, small, f, tmp.File("again.out")), 0) << f;
+        EXPECT_EQ(ReadBytes(tmp.Native("again.out")), ReadBytes(tmp.Native("first.out"))) << f;
+    }
+}
+
+TEST(GdiplusCodecDibMemory, LeasesHeldAtOnceAreDistinctAndAReturnedOneServesTheNext) {
+    using gdiplus_codec::CDibMemory;
+    CDibMemory memory;
+    BYTE* kept = nullptr;
+    {
+        CDibMemory::CLease first(memory, 1000);
+        CDibMemory::CLease second(memory, 1000);
+        ASSERT_NE(first.Get(), nullptr);
+        ASSERT_NE(second.Get(), nullptr);
+        EXPECT_NE(first.Get(), second.Get());
+        kept = second.Get();  // returned first, as leases end in reverse order; the other is freed
+    }
+    CDibMemory::CLease smaller(memory, 500);
+    EXPECT_EQ(smaller.Get(), kept);
+    CDibMemory::CLease meanwhile(memory, 500);
+    EXPECT_NE(meanwhile.Get(), kept);
+}
+
+}  // namespace
