@@ -4,6 +4,7 @@
 #include "SaveOptionRunners.h"
 #include "afxdlg.h"
 #include "afxwin.h"
+#include "requests/support/OperationGuard.h"
 
 namespace {
 
@@ -69,14 +70,12 @@ void ForgetReplaceFont() { ResetReplaceFontChoice(); }
 
 CErrorAutoThrow NewFileNameFormatter(IFileNmFmt** formatter) {
     *formatter = nullptr;
-    try {
+    return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         auto* created = new CFileNmFmt();
         created->AddRef();
         *formatter = created;
         return QERR::Success;
-    } catch (const std::bad_alloc&) {
-        return QERR::OutOfMemory;
-    }
+    });
 }
 
 HWND MainWindowOfCurrentThread() {

@@ -20,6 +20,7 @@
 #include "requests/support/PathHelpers.h"
 #include "QFile.h"
 #include "requests/dispatch/RequestConduit.h"
+#include "requests/support/OperationGuard.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ CErrorAutoThrow PrepareSelfOpeningFormat(tSFILEREQUEST* request, uint32_t& forma
 }  // namespace
 
 CErrorAutoThrow CFileFormat::InitFileForRead(tSFILEREQUEST* request) {
-    try {
+    return nexa::Guarded(nexa::kOpenFailures, [&]() -> CErrorAutoThrow {
         uint32_t format = 0;
         bool handled = false;
         CErrorAutoThrow early = PrepareSelfOpeningFormat(request, format, handled);
@@ -155,15 +156,11 @@ CErrorAutoThrow CFileFormat::InitFileForRead(tSFILEREQUEST* request) {
         file->Close().Take();
         sized.ThrowIfError();
         return size == 0 ? QERR::EmptyFile : QERR::Success;
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    } catch (const std::bad_alloc&) {
-        return QERR::OutOfMemory;
-    }
+    });
 }
 
 CErrorAutoThrow CFileFormat::InitFileForWrite(tSFILEREQUEST* request) {
-    try {
+    return nexa::Guarded(nexa::kWriteFailures, [&]() -> CErrorAutoThrow {
         uint32_t format = 0;
         bool handled = false;
         CErrorAutoThrow early = PrepareSelfOpeningFormat(request, format, handled);
@@ -177,11 +174,7 @@ CErrorAutoThrow CFileFormat::InitFileForWrite(tSFILEREQUEST* request) {
         else
             return QERR::InvalidArgument;
         return QERR::Success;
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    } catch (const std::bad_alloc&) {
-        return QERR::OutOfMemory;
-    }
+    });
 }
 
 void CFileFormat::CleanupFile(tSFILEREQUEST* request, CComPtr<ICommandExecutionContext> context) {
@@ -194,7 +187,7 @@ void CFileFormat::CleanupFile(tSFILEREQUEST* request, CComPtr<ICommandExecutionC
 }
 
 CErrorAutoThrow CFileFormat::DecodeImage(tSFILEREQUEST* request, bool) {
-    try {
+    return nexa::Guarded(nexa::kDecodeFailures, [&]() -> CErrorAutoThrow {
         if (!requestconduit::IsWellFormedRequest(request)) return QERR::InvalidArgument;
         CScopedLock lock(*this);
         if (!lock.Locked()) return QERR::OutOfMemory;
@@ -221,13 +214,11 @@ CErrorAutoThrow CFileFormat::DecodeImage(tSFILEREQUEST* request, bool) {
             return QERR::InvalidArgument;
         }
         return QERR::Success;
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    }
+    });
 }
 
 CErrorAutoThrow CFileFormat::EncodeImage(tSFILEREQUEST* request) {
-    try {
+    return nexa::Guarded(nexa::kSaveFailures, [&]() -> CErrorAutoThrow {
         if (!requestconduit::IsWellFormedRequest(request)) return QERR::InvalidArgument;
         CScopedLock lock(*this);
         if (!lock.Locked()) return QERR::OutOfMemory;
@@ -250,9 +241,7 @@ CErrorAutoThrow CFileFormat::EncodeImage(tSFILEREQUEST* request) {
         default: return QERR::InvalidArgument;
         }
         return QERR::Success;
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    }
+    });
 }
 
 CErrorAutoThrow CFileFormat::EncodeInternalFormat(tSFILEREQUEST* request) {
@@ -261,7 +250,7 @@ CErrorAutoThrow CFileFormat::EncodeInternalFormat(tSFILEREQUEST* request) {
 }
 
 CErrorAutoThrow CFileFormat::GetImageInfo(tSFILEREQUEST* request, bool identify) {
-    try {
+    return nexa::Guarded(nexa::kOpenFailures, [&]() -> CErrorAutoThrow {
         if (!request || !request->pFile || !request->pConduit) return QERR::InvalidArgument;
         request->pFile->Open(vcQFile::modeRead).ThrowIfError();
         request->pFile->Close().Take();
@@ -275,7 +264,5 @@ CErrorAutoThrow CFileFormat::GetImageInfo(tSFILEREQUEST* request, bool identify)
         result.Take();
         if (format == 0) return QERR::WrongFileType;
         return DecodeImage(request, true);
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    }
+    });
 }

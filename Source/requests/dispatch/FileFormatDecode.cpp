@@ -11,6 +11,7 @@
 #include "IImageCodec.h"
 #include "requests/dispatch/DialogRoads.h"
 #include "requests/dispatch/RequestConduit.h"
+#include "requests/support/OperationGuard.h"
 
 namespace {
 
@@ -63,36 +64,33 @@ bool ReadsMetafileSettings(uint32_t format) {
 }  // namespace
 
 CErrorAutoThrow CFileFormat::GetDecodeSettings(EQiroFileFormats format, tSFILEREQUEST* request) {
-    try {
+    return nexa::Guarded(nexa::kDecodeFailures, [&]() -> CErrorAutoThrow {
         if (!request || !request->pConduit) return QERR::InvalidArgument;
         SConduit* conduit = request->pConduit;
         const bool wantsImage = requestconduit::WantsImage(conduit);
         const bool thumbnail = requestconduit::HasThumbnailTarget(conduit);
         if (!(wantsImage || thumbnail) && format != 36 && format != kMetafileSettings) return QERR::Success;
 
-        SEncodeParms parms;
-        EncodeParmsInit(parms);
-        requestconduit::GetEncodeParms(conduit, &parms).Take();
-        const CKeptBytes kept(parms);
+        CEncodeParmsHolder parms;
+        requestconduit::GetEncodeParms(conduit, parms.Get()).Take();
+        const CKeptBytes kept(*parms);
         const int direction =
-            parms.formatId == kRawData ? CFormatSettingsStore::kEncoding : CFormatSettingsStore::kDecoding;
+            parms->formatId == kRawData ? CFormatSettingsStore::kEncoding : CFormatSettingsStore::kDecoding;
         CFormatSettingsStore store;
-        store.Read(m_pAppHook, direction, format, &parms, nullptr).ThrowIfError();
-        request->bAutoRotate = parms.autoRotate;
-        kept.Restore(parms, true);
-        if (!(wantsImage && !thumbnail)) parms.showImportOptions = 0;
-        requestconduit::SetEncodeParms(conduit, &parms).Take();
+        store.Read(m_pAppHook, direction, format, parms.Get(), nullptr).ThrowIfError();
+        request->bAutoRotate = parms->autoRotate;
+        kept.Restore(*parms, true);
+        if (!(wantsImage && !thumbnail)) parms->showImportOptions = 0;
+        requestconduit::SetEncodeParms(conduit, parms.Get()).Take();
         return QERR::Success;
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    }
+    });
 }
 
 CErrorAutoThrow CFileFormat::DecodeInternalFormat(tSFILEREQUEST* request, bool fallback) {
-    CErrorAutoThrow result;
-    bool pixels = false;
-    uint32_t format = 0;
-    try {
+    return nexa::Guarded(nexa::kDecodeFailures, [&]() -> CErrorAutoThrow {
+        CErrorAutoThrow result;
+        bool pixels = false;
+        uint32_t format = 0;
         if (!requestconduit::IsWellFormedRequest(request) || !m_pImageCodec) return QERR::InvalidArgument;
         SConduit* conduit = request->pConduit;
         requestconduit::GetFileFormat(conduit, &format).Take();
@@ -103,22 +101,20 @@ CErrorAutoThrow CFileFormat::DecodeInternalFormat(tSFILEREQUEST* request, bool f
             if (ReadsMetafileSettings(format)) {
                 GetDecodeSettings(EQiroFileFormats(kMetafileSettings), request).ThrowIfError();
             } else if (format == kPostScriptSettings || format == 38) {
-                SEncodeParms parms;
-                EncodeParmsInit(parms);
-                requestconduit::GetEncodeParms(conduit, &parms).Take();
-                const CKeptBytes kept(parms);
+                CEncodeParmsHolder parms;
+                requestconduit::GetEncodeParms(conduit, parms.Get()).Take();
+                const CKeptBytes kept(*parms);
                 CFormatSettingsStore store;
-                store.Read(m_pAppHook, CFormatSettingsStore::kDecoding, kPostScriptSettings, &parms, nullptr)
+                store.Read(m_pAppHook, CFormatSettingsStore::kDecoding, kPostScriptSettings, parms.Get(), nullptr)
                     .ThrowIfError();
-                kept.Restore(parms, false);
-                requestconduit::SetEncodeParms(conduit, &parms).Take();
+                kept.Restore(*parms, false);
+                requestconduit::SetEncodeParms(conduit, parms.Get()).Take();
             } else if (format == kRawData && requestconduit::WantsImage(conduit)) {
-                SEncodeParms parms;
-                EncodeParmsInit(parms);
-                requestconduit::GetEncodeParms(conduit, &parms).Take();
+                CEncodeParmsHolder parms;
+                requestconduit::GetEncodeParms(conduit, parms.Get()).Take();
                 // A Cancel in the dialog ends the decode with 100.
-                RunRawOpenOptions(&parms).ThrowIfError();
-                requestconduit::SetEncodeParms(conduit, &parms).Take();
+                RunRawOpenOptions(parms.Get()).ThrowIfError();
+                requestconduit::SetEncodeParms(conduit, parms.Get()).Take();
             }
 
             // The decode.
@@ -183,11 +179,5 @@ CErrorAutoThrow CFileFormat::DecodeInternalFormat(tSFILEREQUEST* request, bool f
             }
         }
         return result;
-    } catch (const CQException& e) {
-        result.Take();
-        return e.GetErrorCode();
-    } catch (...) {
-        result.Take();
-        return QERR::OpenFailed;
-    }
+    });
 }
