@@ -11,7 +11,6 @@
 #include <vector>
 #include "DialogCommands.h"
 #include "EncodeParms.h"
-#include "FacadeExports.h"
 #include "FacadeSession.h"
 #include "ImageInfo.h"
 #include "QRowIterator.h"
@@ -66,11 +65,11 @@ int ReadArguments(int argc, char** argv, SConvertArguments& args) {
 
 }  // namespace
 
-int RunConvertCommand(const CHostModule& module, int argc, char** argv) {
+int RunConvertCommand(int argc, char** argv) {
     SConvertArguments args;
     if (int refused = ReadArguments(argc, argv, args)) return refused == 1 ? 0 : refused;
 
-    CFacadeSession session(module);
+    CFacadeSession session;
     if (!session.Facade()) {
         std::printf("facade: %s\n", session.Failure().c_str());
         return 1;
@@ -96,12 +95,8 @@ int RunConvertCommand(const CHostModule& module, int argc, char** argv) {
     }
 
     CEncodeParmsHolder parms(args.format);
-    auto saveOptions = facade_exports::Lookup<facade_exports::PFNSaveOptions>(module, facade_exports::kSaveOptions);
-    if (!saveOptions) {
-        std::printf("convert: the module exports no save options\n");
-        return 1;
-    }
-    if (const QiroErrorCode stored = saveOptions(writeList, args.format, parms.Get(), nullptr, false, false, true).Take())
+    if (const QiroErrorCode stored =
+            writeList->GetFormatSaveOptions(args.format, parms.Get(), nullptr, false, false, true).Take())
         return ReportRequest(stored);
     for (const std::string& field : args.fields)
         if (!SetEncodeField(*parms, field)) return Usage(false);

@@ -1,6 +1,4 @@
 // nexafu convert: a file opened flat and saved in another format; argv holds
 // the arguments after the sub-command's name.
 #pragma once
-#include "HostModule.h"
-
-int RunConvertCommand(const CHostModule& module, int argc, char** argv);
+int RunConvertCommand(int argc, char** argv);

@@ -2,12 +2,11 @@
 // sub-command's own name.
 #pragma once
 #include <string>
-#include "HostModule.h"
 
 struct SEncodeParms;
 
 bool IsDialogCommand(const char* word);
-int RunDialogCommand(const CHostModule& module, int argc, char** argv);
+int RunDialogCommand(int argc, char** argv);
 // FIELD=VALUE onto the encode parameters, FIELD as `nexafu options` names it;
 // false for a field it does not know.
 bool SetEncodeField(SEncodeParms& parms, const std::string& assignment);

@@ -1,13 +1,10 @@
 // nexafu's facade session and the reports every request command shares.
 #include "FacadeSession.h"
 #include <cstdio>
-#include "FacadeExports.h"
 #include "afxdriver.h"
 #include "afxmsg.h"
 
 namespace {
-
-using namespace facade_exports;
 
 const char* AnswerName(int answer) {
     switch (answer) {
@@ -24,20 +21,12 @@ const char* AnswerName(int answer) {
 
 }  // namespace
 
-CFacadeSession::CFacadeSession(const CHostModule& module, bool userInterface, std::string profile)
-    : m_hook(std::move(profile)) {
-    auto createSingleton = Lookup<PFNCreateSingleton>(module, kCreateSingleton);
-    auto instance = Lookup<PFNInstance>(module, kInstance);
-    m_deleteSingleton = Lookup<PFNDeleteSingleton>(module, kDeleteSingleton);
-    if (!createSingleton || !instance || !m_deleteSingleton) {
-        m_failure = "the module exports no file-utility facade";
-        return;
-    }
-    if (const QiroErrorCode created = createSingleton(userInterface).Take(); created != 0) {
+CFacadeSession::CFacadeSession(bool userInterface, std::string profile) : m_hook(std::move(profile)) {
+    if (const QiroErrorCode created = CFileUtility::CreateSingleton(userInterface).Take(); created != 0) {
         m_failure = "the facade was not created (error " + std::to_string(created) + ")";
         return;
     }
-    m_facade = &instance();
+    m_facade = &CFileUtility::Instance();
     // Requests go through the interface, as they do from the editor.
     if (m_facade->QueryInterface(IID_IFileUtility, reinterpret_cast<void**>(m_interface.Slot())) != S_OK) {
         m_failure = "the facade answers no IFileUtility";
@@ -53,7 +42,7 @@ CFacadeSession::CFacadeSession(const CHostModule& module, bool userInterface, st
 CFacadeSession::~CFacadeSession() {
     if (m_requests) m_requests->TerminateFormats().Take();
     m_interface.Release();
-    if (m_facade && m_deleteSingleton) m_deleteSingleton();
+    if (m_facade) CFileUtility::DeleteSingleton();
 }
 
 int ReportRequest(QiroErrorCode code) {

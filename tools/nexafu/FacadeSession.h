@@ -8,11 +8,10 @@
 #include "FileUtility.h"
 #include "HostAppHook.h"
 #include "HostExecutionContext.h"
-#include "HostModule.h"
 
 class CFacadeSession final {
 public:
-    explicit CFacadeSession(const CHostModule& module, bool userInterface = false, std::string profile = {});
+    explicit CFacadeSession(bool userInterface = false, std::string profile = {});
     ~CFacadeSession();
     CFacadeSession(const CFacadeSession&) = delete;
     CFacadeSession& operator=(const CFacadeSession&) = delete;
@@ -24,7 +23,6 @@ public:
     CHostAppHook& Hook() { return m_hook; }
 
 private:
-    void (*m_deleteSingleton)() = nullptr;
     CFileUtility* m_facade = nullptr;
     CComPtr<IFileUtility> m_interface;
     IFileUtility* m_requests = nullptr;

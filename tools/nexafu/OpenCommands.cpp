@@ -65,10 +65,10 @@ bool FillMemoryFile(CQFileMemory& file, const std::vector<char>& bytes) {
 
 }  // namespace
 
-int RunInfoCommand(const CHostModule& module, int argc, char** argv) {
+int RunInfoCommand(int argc, char** argv) {
     if (Asked(argc, argv)) return Usage(kInfoUsage, true);
     if (argc != 1) return Usage(kInfoUsage, false);
-    CFacadeSession session(module);
+    CFacadeSession session;
     if (!session.Facade()) {
         std::printf("facade: %s\n", session.Failure().c_str());
         return 1;
@@ -82,7 +82,7 @@ int RunInfoCommand(const CHostModule& module, int argc, char** argv) {
     return ReportRequest(code);
 }
 
-int RunOpenCommand(const CHostModule& module, int argc, char** argv) {
+int RunOpenCommand(int argc, char** argv) {
     if (Asked(argc, argv)) return Usage(kOpenUsage, true);
     const char* file = nullptr;
     EQiroFileFormats format = QFF_NONE;
@@ -103,7 +103,7 @@ int RunOpenCommand(const CHostModule& module, int argc, char** argv) {
     }
     if (!file) return Usage(kOpenUsage, false);
 
-    CFacadeSession session(module);
+    CFacadeSession session;
     if (!session.Facade()) {
         std::printf("facade: %s\n", session.Failure().c_str());
         return 1;

@@ -7,7 +7,7 @@
 #include <exception>
 #include "FlatReadConduit.h"
 #include "NexaColorMgr.h"
-#include "QiroTrace.h"
+#include "requests/support/QiroTrace.h"
 #include "QFFRelease.h"
 #include "imaging/Compositor/Compositor.h"
 

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "EQiroFileFormats.h"
+#include "imaging/codec/GdiplusCodecDibMemory.h"
 #include "IImageCodec.h"
 #include "ImageInfo.h"
 #include "NexaUnknown.h"
+#include "NexaFileUtilExport.h"
 #include "QRowIterator.h"
 #include "gdiplus.h"
 
@@ -32,7 +34,7 @@ private:
     SImageInfo m_info;
 };
 
-class CGdiplusCodec final : public TUnknownImpl<CGdiplusCodec, IImageCodec> {
+class NEXAFILEUTIL_API CGdiplusCodec final : public TUnknownImpl<CGdiplusCodec, IImageCodec> {
 public:
     NEXA_BEGIN_INTERFACE_TABLE(CGdiplusCodec)
         NEXA_INTERFACE_ENTRY(IID_IImageCodec, IImageCodec)
@@ -88,4 +90,5 @@ private:
 
     ULONG m_tiffCompression = Gdiplus::EncoderValueCompressionNone;
     ULONG m_jpegQuality = 85;
+    gdiplus_codec::CDibMemory m_dibMemory;
 };

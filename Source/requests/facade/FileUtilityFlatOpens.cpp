@@ -1,8 +1,8 @@
 // The facade's flat opens and information reads: a file flattened into the
 // host's raster (by path or from a memory file), a brush file, a file's
-// information, an image-spraying brush's information and thumbnail, the
-// default thumbnail specification. Each runs in one
-// request frame with a flat read conduit on its own stack.
+// information, an image-spraying brush's information and thumbnail, and the
+// default thumbnail specification. Each open runs in one request frame with
+// a flat read conduit on its own stack.
 #include <cstring>
 #include "EncodeParms.h"
 #include "FileRequest.h"
@@ -12,7 +12,7 @@
 #include "QFFRelease.h"
 #include "QPixelFormat.h"
 #include "QRowIterator.h"
-#include "QiroTrace.h"
+#include "requests/support/QiroTrace.h"
 #include "requests/dispatch/RequestConduit.h"
 #include "requests/support/OperationGuard.h"
 #include "conduits/flatread/FlatReadConduit.h"

@@ -9,7 +9,7 @@
 #include "ImageInfo.h"
 #include "QFile.h"
 #include "QRowIterator.h"
-#include "QiroTrace.h"
+#include "requests/support/QiroTrace.h"
 #include "conduits/flatwrite/FlatWriteConduit.h"
 #include "requests/facade/RequestArguments.h"
 #include "requests/support/OperationGuard.h"

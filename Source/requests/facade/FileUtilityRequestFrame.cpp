@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
-#include "FileFormatOptions.h"
+#include "requests/dispatch/FileFormatOptions.h"
 #include "FileRequest.h"
 #include "FileUtility.h"
 #include "NexaControls.h"
 #include "requests/support/PathHelpers.h"
-#include "QiroTrace.h"
+#include "requests/support/QiroTrace.h"
 #include "requests/dispatch/RequestConduit.h"
 #include "afxwin.h"
 #include "requests/dispatch/DialogRoads.h"

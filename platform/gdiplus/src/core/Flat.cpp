@@ -431,7 +431,8 @@ GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID*
     if (!format) return FileNotFound;
     nexa::CFileReplacement target(filename, "Sav");
     if (Status begun = gdip::BeginFileReplacement(target); begun != Ok) return begun;
-    std::vector<BYTE> out;
+    gdip::ScopedBytes encoded;
+    std::vector<BYTE>& out = encoded.bytes;
     if (const EncoderParameter* t = FindParam(params, EncoderTransformation)) {
         // Turning is lossless only from JPEG data to the JPEG encoder.
         if (format->rawFormat != ImageFormatJPEG) return InvalidParameter;

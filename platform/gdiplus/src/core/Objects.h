@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ByteStore.h"
 #include "Formats.h"
 #include "nexa_replace.h"
 
@@ -12,7 +13,7 @@ namespace Gdiplus {
 
 class GpImage {
 public:
-    virtual ~GpImage() = default;
+    virtual ~GpImage() { gdip::KeepBytes(std::move(file)); }
 
     const gdip::FormatEntry* format = nullptr;  // null for bitmaps made in memory
     std::unique_ptr<gdip::ImageInput> input;

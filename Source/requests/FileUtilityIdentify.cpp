@@ -1,7 +1,0 @@
-// The facade's identification of a file: the read list's, by path.
-#include "FileUtility.h"
-
-EQiroFileFormats CFileUtility::IdentifyFile(const WCHAR* path, EQiroFileFormats hint) {
-    if (!path) return QFF_NONE;
-    return m_readFormats.IdentifyFile(path, hint);
-}
