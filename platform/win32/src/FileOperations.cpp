@@ -94,9 +94,8 @@ private:
     bool m_writable;
 };
 
-int DescriptorOf(HANDLE file, nexa::kernel::ObjectRef& ref) {
+int DescriptorOf(const nexa::kernel::ObjectRef& ref) {
     auto* object = dynamic_cast<CFileObject*>(ref.get());
-    (void)file;
     return object ? object->Descriptor() : -1;
 }
 
@@ -136,7 +135,9 @@ DWORD GetFullPathNameW(LPCWSTR fileName, DWORD size, LPWSTR buffer, LPWSTR* file
 UINT GetTempFileNameW(LPCWSTR pathName, LPCWSTR prefixString, UINT unique, LPWSTR tempFileName) {
     if (!pathName || !tempFileName) return Fail(ERROR_INVALID_PARAMETER);
     std::u16string folder(pathName);
-    if (folder.empty() || !IsSeparator(folder.back())) folder += u'\\';
+    // Joined with the separator the folder already uses.
+    if (folder.empty() || !IsSeparator(folder.back()))
+        folder += folder.find(u'\\') == std::u16string::npos && folder.find(u'/') != std::u16string::npos ? u'/' : u'\\';
     const std::u16string prefix = std::u16string(prefixString ? prefixString : u"").substr(0, 3);
     std::u16string name;
     if (unique != 0) {
@@ -279,7 +280,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTR
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD numberOfBytesToWrite, LPDWORD numberOfBytesWritten, void*) {
     nexa::kernel::ObjectRef ref(file);
-    const int fd = DescriptorOf(file, ref);
+    const int fd = DescriptorOf(ref);
     if (numberOfBytesWritten) *numberOfBytesWritten = 0;
     if (fd < 0) return Fail(ERROR_INVALID_HANDLE);
     if (!buffer && numberOfBytesToWrite) return Fail(ERROR_INVALID_PARAMETER);
@@ -290,7 +291,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD numberOfBytesToWrite, LPDWORD 
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD numberOfBytesToRead, LPDWORD numberOfBytesRead, void*) {
     nexa::kernel::ObjectRef ref(file);
-    const int fd = DescriptorOf(file, ref);
+    const int fd = DescriptorOf(ref);
     if (numberOfBytesRead) *numberOfBytesRead = 0;
     if (fd < 0) return Fail(ERROR_INVALID_HANDLE);
     ssize_t n;
@@ -303,7 +304,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD numberOfBytesToRead, LPDWORD num
 
 BOOL FlushFileBuffers(HANDLE file) {
     nexa::kernel::ObjectRef ref(file);
-    const int fd = DescriptorOf(file, ref);
+    const int fd = DescriptorOf(ref);
     if (fd < 0) return Fail(ERROR_INVALID_HANDLE);
     return nexa::faults::Sync(fd) == 0 ? TRUE : FailFromErrno();
 }
