@@ -9,6 +9,7 @@
 #include "DialogCommands.h"
 #include "FacadeCommand.h"
 #include "OpenCommands.h"
+#include "PreserveCommands.h"
 #include "HostModule.h"
 #include "QiroWindowMessages.h"
 
@@ -16,7 +17,8 @@ namespace {
 int Usage(bool asked = false) {
     std::fprintf(asked ? stdout : stderr,
                  "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | info FILE |\n"
-                 "              open FILE [--format N] [--memory] | convert IN OUT ... | names ... | options ...]\n");
+                 "              open FILE [--format N] [--memory] | convert IN OUT ... | names ... | options ... |\n"
+                 "              preserve FILE [--move] [--capture] | restore FILE | cleanup FILE [--folder]]\n");
     return asked ? 0 : 2;
 }
 
@@ -26,7 +28,8 @@ struct SRequestCommand {
     int (*run)(int, char**);
 };
 constexpr SRequestCommand kRequestCommands[] = {
-    {"info", &RunInfoCommand}, {"open", &RunOpenCommand}, {"convert", &RunConvertCommand}};
+    {"info", &RunInfoCommand},         {"open", &RunOpenCommand},       {"convert", &RunConvertCommand},
+    {"preserve", &RunPreserveCommand}, {"restore", &RunRestoreCommand}, {"cleanup", &RunCleanupCommand}};
 
 const SRequestCommand* FindRequestCommand(const char* word) {
     for (const SRequestCommand& command : kRequestCommands)
