@@ -20,20 +20,13 @@
 #include "PathHelpers.h"
 #include "QFile.h"
 #include "RequestConduit.h"
+#include "requests/registry/FormatTraits.h"
 
 namespace {
 
 constexpr uint32_t kThumbnailSide = 300;
 constexpr uint16_t kThumbnailBits = 24;
 constexpr UINT kSaveStatusString = 18;
-
-// Formats whose module opens the file itself: the request carries a path only.
-bool OpensFileItself(uint32_t format) {
-    switch (format) {
-    case 11: case 18: case 36: case 500: case 501: case 504: case 506: return true;
-    default: return format >= 1000;
-    }
-}
 
 using nexa::formats::CScopedLock;
 
@@ -125,7 +118,7 @@ CErrorAutoThrow PrepareSelfOpeningFormat(tSFILEREQUEST* request, uint32_t& forma
     handled = true;
     if (!request || !request->pConduit) return QERR::InvalidArgument;
     requestconduit::GetFileFormat(request->pConduit, &format).ThrowIfError();
-    if (OpensFileItself(format)) {
+    if (FormatHas(format, kFmtOpensFileItself)) {
         if (!request->szPath[0]) return QERR::InvalidArgument;
         ReplaceFileObject(*request, new CQFileDisk(request->szPath));
         return QERR::Success;
@@ -145,7 +138,7 @@ CErrorAutoThrow CFileFormat::InitFileForRead(tSFILEREQUEST* request) {
         if (!request->pFile) {
             if (request->dwStorageKind != eStorageDisk) return QERR::InvalidArgument;
             ReplaceFileObject(*request, new CQFileDisk(request->szPath));
-        } else if (format == 0) {
+        } else if (format == QFF_NONE) {
             return QERR::InvalidArgument;
         }
         vcQFile* file = request->pFile;
@@ -211,7 +204,7 @@ CErrorAutoThrow CFileFormat::DecodeImage(tSFILEREQUEST* request, bool) {
             DecodeInternalFormat(request, true).ThrowIfError();
             break;
         case FFMT_TYPE_MSI_FILTER:
-            GetDecodeSettings(EQiroFileFormats(56), request).ThrowIfError();
+            GetDecodeSettings(kMetafileSettingsFormat, request).ThrowIfError();
             (pixels ? DecodeMSImportFormat(request) : GetInfoMSImportFormat(request)).ThrowIfError();
             break;
         case FFMT_TYPE_EXTERNAL:
@@ -273,7 +266,7 @@ CErrorAutoThrow CFileFormat::GetImageInfo(tSFILEREQUEST* request, bool identify)
             result = requestconduit::SetFileFormat(request->pConduit, format);
         }
         result.Take();
-        if (format == 0) return QERR::WrongFileType;
+        if (format == QFF_NONE) return QERR::WrongFileType;
         return DecodeImage(request, true);
     } catch (const CQException& e) {
         return e.GetErrorCode();

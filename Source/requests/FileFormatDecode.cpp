@@ -11,14 +11,9 @@
 #include "IImageCodec.h"
 #include "DialogRoads.h"
 #include "RequestConduit.h"
+#include "requests/registry/FormatTraits.h"
 
 namespace {
-
-constexpr uint32_t kMetafileSettings = 56;
-constexpr uint32_t kPostScriptSettings = 17;
-constexpr uint32_t kRawData = 47;
-constexpr uint32_t kWpg = 57;
-constexpr uint32_t kWpgOfficeFilter = 506;
 
 // Bytes of the conduit's record that a settings overlay leaves as they were.
 constexpr size_t kFormatId = offsetof(SEncodeParms, formatId);
@@ -53,13 +48,6 @@ bool IsOneOf(QiroErrorCode code, std::initializer_list<QiroErrorCode> codes) {
     return false;
 }
 
-bool ReadsMetafileSettings(uint32_t format) {
-    switch (format) {
-    case 7: case 13: case 15: case 30: case 40: case 51: case 57: case 503: return true;
-    default: return false;
-    }
-}
-
 }  // namespace
 
 CErrorAutoThrow CFileFormat::GetDecodeSettings(EQiroFileFormats format, tSFILEREQUEST* request) {
@@ -68,14 +56,14 @@ CErrorAutoThrow CFileFormat::GetDecodeSettings(EQiroFileFormats format, tSFILERE
         SConduit* conduit = request->pConduit;
         const bool wantsImage = requestconduit::WantsImage(conduit);
         const bool thumbnail = requestconduit::HasThumbnailTarget(conduit);
-        if (!(wantsImage || thumbnail) && format != 36 && format != kMetafileSettings) return QERR::Success;
+        if (!(wantsImage || thumbnail) && !FormatHas(format, kFmtSettingsWithoutImage)) return QERR::Success;
 
         SEncodeParms parms;
         EncodeParmsInit(parms);
         requestconduit::GetEncodeParms(conduit, &parms).Take();
         const CKeptBytes kept(parms);
-        const int direction =
-            parms.formatId == kRawData ? CFormatSettingsStore::kEncoding : CFormatSettingsStore::kDecoding;
+        const int direction = FormatHas(parms.formatId, kFmtEncodingSettings) ? CFormatSettingsStore::kEncoding
+                                                                               : CFormatSettingsStore::kDecoding;
         CFormatSettingsStore store;
         store.Read(m_pAppHook, direction, format, &parms, nullptr).ThrowIfError();
         request->bAutoRotate = parms.autoRotate;
@@ -97,22 +85,23 @@ CErrorAutoThrow CFileFormat::DecodeInternalFormat(tSFILEREQUEST* request, bool f
         SConduit* conduit = request->pConduit;
         requestconduit::GetFileFormat(conduit, &format).Take();
         pixels = requestconduit::PixelsWanted(conduit);
+        const SFormatTraits& traits = FormatTraits(format);
 
         try {
             // Settings and options before the decode.
-            if (ReadsMetafileSettings(format)) {
-                GetDecodeSettings(EQiroFileFormats(kMetafileSettings), request).ThrowIfError();
-            } else if (format == kPostScriptSettings || format == 38) {
+            if (traits.decodeSetup == EDecodeSetup::Metafile) {
+                GetDecodeSettings(kMetafileSettingsFormat, request).ThrowIfError();
+            } else if (traits.decodeSetup == EDecodeSetup::PostScript) {
                 SEncodeParms parms;
                 EncodeParmsInit(parms);
                 requestconduit::GetEncodeParms(conduit, &parms).Take();
                 const CKeptBytes kept(parms);
                 CFormatSettingsStore store;
-                store.Read(m_pAppHook, CFormatSettingsStore::kDecoding, kPostScriptSettings, &parms, nullptr)
+                store.Read(m_pAppHook, CFormatSettingsStore::kDecoding, kPostScriptSettingsFormat, &parms, nullptr)
                     .ThrowIfError();
                 kept.Restore(parms, false);
                 requestconduit::SetEncodeParms(conduit, &parms).Take();
-            } else if (format == kRawData && requestconduit::WantsImage(conduit)) {
+            } else if (traits.decodeSetup == EDecodeSetup::RawOptions && requestconduit::WantsImage(conduit)) {
                 SEncodeParms parms;
                 EncodeParmsInit(parms);
                 requestconduit::GetEncodeParms(conduit, &parms).Take();
@@ -122,34 +111,34 @@ CErrorAutoThrow CFileFormat::DecodeInternalFormat(tSFILEREQUEST* request, bool f
             }
 
             // The decode.
-            switch (format) {
-            case 101: case 107: case 109: case 110: result = QERR::WrongFileType; break;
-            case kWpg:
+            if (traits.Has(kFmtNeverDecoded)) {
+                result = QERR::WrongFileType;
+            } else if (traits.Has(kFmtDecodedByFilter)) {
+                result = DecodeMSImportFormat(request);
+            } else {
                 result = m_pImageCodec->Decode(request);
-                if (result.Peek() == 539 || result.Peek() == QERR::OpenFailed) {
+                const bool unopened = result.Peek() == 539 || result.Peek() == QERR::OpenFailed;
+                if (traits.retryFilter != QFF_NONE && unopened) {
                     result.Take();
                     uint16_t index = 0;
-                    result = QIDToIndex(EQiroFileFormats(kWpgOfficeFilter), &index);
+                    result = QIDToIndex(traits.retryFilter, &index);
                     if (!result.IsError() && index != 0) {
-                        requestconduit::SetFileFormat(conduit, kWpgOfficeFilter).Take();
+                        requestconduit::SetFileFormat(conduit, traits.retryFilter).Take();
                         result = pixels ? DecodeMSImportFormat(request) : GetInfoMSImportFormat(request);
                     }
                 }
-                break;
-            case 503: result = DecodeMSImportFormat(request); break;
-            default: result = m_pImageCodec->Decode(request); break;
             }
 
             // An office format that the codec does not recognise goes to its filter.
-            if (result.Peek() == QERR::WrongFileType && format >= 500) {
+            if (result.Peek() == QERR::WrongFileType && traits.Has(kFmtFilterFallback)) {
                 result.Take();
                 fallback = false;
                 if (!pixels) {
                     result = GetInfoMSImportFormat(request);
                 } else {
-                    GetDecodeSettings(EQiroFileFormats(kMetafileSettings), request).ThrowIfError();
+                    GetDecodeSettings(kMetafileSettingsFormat, request).ThrowIfError();
                     result = DecodeMSImportFormat(request);
-                    if (result.IsError() && result.Peek() != QERR::Cancelled && (format == 503 || format == 505)) {
+                    if (result.IsError() && result.Peek() != QERR::Cancelled && traits.Has(kFmtCodecAfterFilter)) {
                         result.Take();
                         result = m_pImageCodec->Decode(request);
                     }
@@ -174,7 +163,7 @@ CErrorAutoThrow CFileFormat::DecodeInternalFormat(tSFILEREQUEST* request, bool f
                 result.Take();
                 result = requestconduit::SetFileFormat(conduit, office);
                 if (!result.IsError() && pixels) {
-                    result = GetDecodeSettings(EQiroFileFormats(kMetafileSettings), request);
+                    result = GetDecodeSettings(kMetafileSettingsFormat, request);
                     if (!result.IsError()) result = DecodeMSImportFormat(request);
                 } else {
                     result.Take();

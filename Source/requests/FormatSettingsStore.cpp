@@ -89,7 +89,7 @@ CString CFormatSettingsStore::GetFormatSectionName(uint32_t formatId) {
 CErrorAutoThrow CFormatSettingsStore::GetDefaults(int direction, uint32_t& formatId, Mask& mask,
                                                   SEncodeParms* defaults) const {
     std::memset(mask, 0, sizeof mask);
-    if (direction == kDecoding && formatId == 16) formatId = 56;
+    formatId = settings::SettingsFormat(direction, formatId);
     uint8_t* record = defaults ? Bytes(defaults) : nullptr;
     auto setDefault = [&](const settings::SDefault& option) {
         mask[option.kind] = 1;
@@ -101,12 +101,7 @@ CErrorAutoThrow CFormatSettingsStore::GetDefaults(int direction, uint32_t& forma
             StoreField(record, field, int32_t(option.value));
     };
     setDefault({eSettingPrompt, 1});
-    for (const settings::SApplicability& row : settings::kApplicability) {
-        if (row.direction != direction) continue;
-        for (uint32_t id : row.ids)
-            if (id == formatId)
-                for (const settings::SDefault& option : row.options) setDefault(option);
-    }
+    for (const settings::SDefault& option : settings::Options(direction, formatId)) setDefault(option);
     return QERR::Success;
 }
 

@@ -32,13 +32,11 @@ struct SDefault {
     double value;
 };
 
-struct SApplicability {
-    int direction;
-    std::span<const uint32_t> ids;
-    std::span<const SDefault> options;
-};
-
-extern const std::span<const SApplicability> kApplicability;
+// The options that apply to a format in a direction, beside "Prompt"; none
+// for a direction other than decoding or encoding.
+std::span<const SDefault> Options(int direction, uint32_t formatId);
+// The format whose options, defaults and section a direction reads for the ID.
+uint32_t SettingsFormat(int direction, uint32_t formatId);
 
 // The order in which every applicable kind is read and written.
 extern const std::span<const int> kReadOrder;
