@@ -15,31 +15,17 @@
 
 namespace {
 
-// Bytes of the conduit's record that a settings overlay leaves as they were.
-constexpr size_t kFormatId = offsetof(SEncodeParms, formatId);
-constexpr size_t kThumbnailMark = offsetof(SEncodeParms, thumbnailRead);
-constexpr size_t kSharedBegin = offsetof(SEncodeParms, sharedArray);
-constexpr size_t kSharedEnd = offsetof(SEncodeParms, reserved1296);
-constexpr size_t kCarriedBegin = offsetof(SEncodeParms, carried);
-
+// The conduit's record as it was before settings were laid over it; the
+// bytes an overlay keeps are put back from it (EncodeParmsKeepThrough).
 class CKeptBytes final {
 public:
-    explicit CKeptBytes(const SEncodeParms& parms) {
-        std::memcpy(m_bytes, &parms, sizeof m_bytes);
-    }
-    // Puts back the format ID, the thumbnail mark, the shared array and the carried tail.
+    explicit CKeptBytes(const SEncodeParms& parms) : m_before(parms) {}
     void Restore(SEncodeParms& parms, bool thumbnailAndCarried) const {
-        auto* bytes = reinterpret_cast<uint8_t*>(&parms);
-        std::memcpy(bytes + kFormatId, m_bytes + kFormatId, sizeof parms.formatId);
-        std::memcpy(bytes + kSharedBegin, m_bytes + kSharedBegin, kSharedEnd - kSharedBegin);
-        if (thumbnailAndCarried) {
-            bytes[kThumbnailMark] = m_bytes[kThumbnailMark];
-            std::memcpy(bytes + kCarriedBegin, m_bytes + kCarriedBegin, sizeof(SEncodeParms) - kCarriedBegin);
-        }
+        EncodeParmsKeepThrough(parms, m_before, thumbnailAndCarried);
     }
 
 private:
-    uint8_t m_bytes[sizeof(SEncodeParms)];
+    const SEncodeParms m_before;
 };
 
 bool IsOneOf(QiroErrorCode code, std::initializer_list<QiroErrorCode> codes) {

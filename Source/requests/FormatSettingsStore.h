@@ -61,7 +61,7 @@ public:
     typedef uint8_t Mask[kKindCount];
 
     // Fills the record with the stored options of the format (defaults where
-    // the profile has none); bytes 1,280 to 1,295 keep the record's shared array.
+    // the profile has none); the record keeps its shared array.
     CErrorAutoThrow Read(vcFileFmtAppHook* hook, int direction, uint32_t formatId, SEncodeParms* parms,
                          const WCHAR* base);
     // Stores the options of the format that the record names.

@@ -1,8 +1,9 @@
-// Data of the settings store: where each option lives in an SEncodeParms
-// record, which options apply to which format, and the section names.
+// Data of the settings store: each option kind's value name, record field
+// and form, which options apply to which format, and the section names.
 #pragma once
 #include <cstdint>
 #include <span>
+#include "EncodeParmsFields.h"
 #include "wintypes.h"
 
 namespace settings {
@@ -17,9 +18,7 @@ enum class EForm : uint8_t {
 
 struct SField {
     const WCHAR* name;
-    uint16_t offset;
-    uint8_t width;
-    bool isSigned;
+    encfield::Field field;
     EForm form;
 };
 
