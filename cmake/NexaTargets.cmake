@@ -27,7 +27,8 @@ endfunction()
 
 # nexa_platform_library(NAME [DEPS lib...] [SYSTEM sys...] [HOST_SIDE])
 # One stand-in: a shared library from src/*.cpp with include/ public. The
-# module links every stand-in except those marked HOST_SIDE (the host's own).
+# module links every stand-in except those marked HOST_SIDE (the in-process
+# host in host/, which builds the same way but consumes the module's interfaces).
 function(nexa_platform_library name)
   cmake_parse_arguments(ARG "HOST_SIDE" "" "DEPS;SYSTEM" ${ARGN})
   if(NOT ARG_HOST_SIDE)
@@ -45,6 +46,24 @@ function(nexa_platform_library name)
   endif()
 endfunction()
 
+# nexa_module_subsystem(NAME file...)
+# One subsystem of the module as an object library named nexa_NAME. Its files
+# see include/ and Source/ (so includes read "requests/support/AppHook.h"),
+# and the module links every subsystem registered here.
+function(nexa_module_subsystem name)
+  set(target nexa_${name})
+  add_library(${target} OBJECT ${ARGN})
+  target_include_directories(${target}
+    PUBLIC ${PROJECT_SOURCE_DIR}/include
+    PRIVATE ${PROJECT_SOURCE_DIR}/Source ${CMAKE_CURRENT_SOURCE_DIR})
+  get_property(platform_libs GLOBAL PROPERTY NEXA_MODULE_PLATFORM_LIBS)
+  target_link_libraries(${target} PUBLIC ${platform_libs} PRIVATE PkgConfig::JSONCPP)
+  # Without unique symbols the loader can really unload the module, so
+  # FreeLibrary runs its unload-time hooks (ExitInstance, the trace switch).
+  target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  set_property(GLOBAL APPEND PROPERTY NEXA_MODULE_SUBSYSTEMS ${target})
+endfunction()
+
 # nexa_add_gtest(NAME SOURCES a.cpp ... [LIBS lib...])
 # Each test case runs in a process of its own, so process-wide state
 # (singletons, the trace switch) never leaks between cases.
@@ -56,6 +75,39 @@ function(nexa_add_gtest name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "NEXA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
       ENVIRONMENT_MODIFICATION "NEXA_CORPUS_DIR=set:${PROJECT_SOURCE_DIR}/../shared/corpus")
+endfunction()
+
+# nexa_add_suite([STANDINS_ONLY] [TEST_MODULES target...])
+# One suite per tests/ folder: every .cpp in the folder becomes FOLDER_tests,
+# linked against the module, every stand-in and the host, with Source/ and
+# tests/ on its include path. STANDINS_ONLY leaves the module out (the
+# stand-ins' own suite). TEST_MODULES are helper modules the suite loads from
+# the testmodules folder; they find the suite's own symbols, so it exports
+# them. Helper modules and fixtures built for the tests live in sub-folders.
+function(nexa_add_suite)
+  cmake_parse_arguments(ARG "STANDINS_ONLY" "" "TEST_MODULES" ${ARGN})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(target ${folder}_tests)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    get_property(platform_libs GLOBAL PROPERTY NEXA_MODULE_PLATFORM_LIBS)
+    if(ARG_STANDINS_ONLY)
+      set(module "")
+    else()
+      set(module NexaFileUtil)
+    endif()
+    nexa_add_gtest(${target} SOURCES ${sources}
+      LIBS ${module} ${platform_libs} $<TARGET_NAME_IF_EXISTS:nexahost>)
+    if(NOT ARG_STANDINS_ONLY)
+      target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/Source ${PROJECT_SOURCE_DIR}/tests)
+    endif()
+    if(ARG_TEST_MODULES)
+      set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+      target_compile_definitions(${target} PRIVATE NEXA_TEST_MODULES_DIR="${CMAKE_BINARY_DIR}/testmodules")
+      add_dependencies(${target} ${ARG_TEST_MODULES})
+    endif()
+  endif()
+  nexa_add_subdirs(.)
 endfunction()
 
 # nexa_add_benchmark(NAME SOURCES a.cpp ... [LIBS lib...])

@@ -4,7 +4,7 @@
 #pragma once
 #include <span>
 #include "afxstr.h"
-#include "requests/QiroResourceManager.h"
+#include "requests/startup/QiroResourceManager.h"
 
 class CComboBox;
 

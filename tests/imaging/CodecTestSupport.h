@@ -19,7 +19,7 @@
 #include "QFile.h"
 #include "QRowIterator.h"
 #include "SConduit.h"
-#include "imaging/GdiplusCodec.h"
+#include "imaging/codec/GdiplusCodec.h"
 #include "wstr.h"
 
 namespace codectest {

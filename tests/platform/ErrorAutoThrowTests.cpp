@@ -1,3 +1,4 @@
+// The error code that raises when untaken: taking, moving and overwriting.
 #include <gtest/gtest.h>
 
 #include "NexaErrorCodes.h"

@@ -1,3 +1,4 @@
+// Text services: the wide formatter, case folding, CString editing and UTF-8.
 #include <gtest/gtest.h>
 
 #include "afxstr.h"

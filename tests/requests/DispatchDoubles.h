@@ -11,7 +11,7 @@
 #include "IImageCodec.h"
 #include "NexaUnknown.h"
 #include "SConduit.h"
-#include "requests/RequestConduit.h"
+#include "requests/dispatch/RequestConduit.h"
 
 class CRecordingConduit final {
 public:

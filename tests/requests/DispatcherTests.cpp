@@ -1,3 +1,4 @@
+// The format dispatcher: request set-up, file objects and the decode roads.
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>

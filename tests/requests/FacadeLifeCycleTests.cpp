@@ -1,3 +1,5 @@
+// The facade's life: singleton, start-up with and without a hook, and the
+// image-formats modules it loads.
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
@@ -15,8 +17,8 @@
 #include "XMPMetadataLib.h"
 #include "nexa_platform.h"
 #include "winbase.h"
-#include "imaging/GdiplusCodec.h"
-#include "requests/QiroFileUtilApp.h"
+#include "imaging/codec/GdiplusCodec.h"
+#include "requests/startup/QiroFileUtilApp.h"
 
 namespace fs = std::filesystem;
 

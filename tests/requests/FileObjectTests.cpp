@@ -1,3 +1,4 @@
+// Disk and memory file objects, file search and the error mode.
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>

@@ -1,10 +1,11 @@
+// The per-format settings store: defaults, profile reads and writes, range rules.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
 #include <vector>
 #include "EncodeParms.h"
 #include "HostAppHook.h"
-#include "requests/FormatSettingsStore.h"
+#include "requests/settings/FormatSettingsStore.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// The in-process host: profile store, application hook and execution context.
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <unistd.h>
@@ -5,7 +6,7 @@
 #include "HostExecutionContext.h"
 #include "NexaMemory.h"
 #include "ProfileStore.h"
-#include "requests/CommandContext.h"
+#include "requests/support/CommandContext.h"
 
 namespace fs = std::filesystem;
 

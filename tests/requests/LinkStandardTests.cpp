@@ -6,9 +6,9 @@
 #include "NexaLanguage.h"
 #include "afxresources.h"
 #include "nexa_platform.h"
-#include "requests/QiroFileUtilApp.h"
-#include "requests/QiroResourceManager.h"
-#include "requests/WindowMessages.h"
+#include "requests/startup/QiroFileUtilApp.h"
+#include "requests/startup/QiroResourceManager.h"
+#include "requests/startup/WindowMessages.h"
 #include "support/TempRegistry.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// Number text as the run time writes it.
 #include <gtest/gtest.h>
 #include <string>
 #include "crtnum.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
-#include "requests/PathHelpers.h"
+#include "requests/support/PathHelpers.h"
 #include "support/TempRegistry.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// Save options: stored answers, the dialog's answers and what is kept.
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>

@@ -18,10 +18,8 @@ using F = EPrepFillIn;
 using A = ESeparateAlpha;
 using D = EDecodeSetup;
 
-constexpr SSaveOptionRunner Runs(CErrorAutoThrow (*runner)(SEncodeParms*)) { return {runner, nullptr, E::None}; }
-constexpr SSaveOptionRunner Runs(CErrorAutoThrow (*runner)(SEncodeParms*, bool), EExtraButton extra) {
-    return {nullptr, runner, extra};
-}
+constexpr SSaveOptionRunner Runs(SSaveOptionRunner::PFNPlain runner) { return SSaveOptionRunner(runner); }
+constexpr SSaveOptionRunner Runs(SSaveOptionRunner::PFNWithExtra runner, EExtraButton extra) { return {runner, extra}; }
 
 // Flags every ID of a range has.
 constexpr uint32_t RangeFlags(uint32_t id) {

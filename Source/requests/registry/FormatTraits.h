@@ -59,8 +59,14 @@ enum class EExtraButton : uint8_t { None, AsAsked, Never };
 
 // The save-option dialog of a format; both null when it has none.
 struct SSaveOptionRunner {
-    CErrorAutoThrow (*plain)(SEncodeParms*) = nullptr;
-    CErrorAutoThrow (*withExtra)(SEncodeParms*, bool) = nullptr;
+    typedef CErrorAutoThrow (*PFNPlain)(SEncodeParms*);
+    typedef CErrorAutoThrow (*PFNWithExtra)(SEncodeParms*, bool);
+    constexpr SSaveOptionRunner() = default;
+    constexpr SSaveOptionRunner(PFNPlain runner) : plain(runner) {}
+    constexpr SSaveOptionRunner(PFNWithExtra runner, EExtraButton button) : withExtra(runner), extra(button) {}
+
+    PFNPlain plain = nullptr;
+    PFNWithExtra withExtra = nullptr;
     EExtraButton extra = EExtraButton::None;
 };
 
@@ -107,7 +113,7 @@ struct SFormatTraits {
     EDecodeSetup decodeSetup = EDecodeSetup::None;
     // A decode the codec cannot open (539, 204) is tried with this filter format.
     EQiroFileFormats retryFilter = QFF_NONE;
-    SSaveOptionRunner saveOptions;
+    SSaveOptionRunner saveOptions{};
     EPrepRule prepRule = EPrepRule::None;
     EPrepFillIn prepFillIn = EPrepFillIn::None;
     EWriteModeRule writeMode = EWriteModeRule::Other;

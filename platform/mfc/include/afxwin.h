@@ -139,7 +139,7 @@ public:
     // when its full name does not fit the status record.
     static BOOL GetStatus(LPCWSTR fileName, CFileStatus& status);
 
-    // Reading a whole file (cfile_read.cpp).
+    // Reading a whole file (CFileRead.cpp).
     enum OpenFlags : UINT { modeRead = 0x0000 };
     CFile() noexcept = default;
     // Raises CFileException when the file cannot be opened.

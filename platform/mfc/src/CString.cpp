@@ -1,3 +1,4 @@
+// CString: UTF-16 text with the editing, search and resource loading calls the module uses.
 #include "afxstr.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// COleDateTime: dates as days since 30 December 1899, split into civil parts.
 #include <cmath>
 
 #include "atlcomtime.h"

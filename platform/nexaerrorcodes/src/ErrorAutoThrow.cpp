@@ -1,3 +1,5 @@
+// CErrorAutoThrow, an error code that raises if nobody reads it, and the
+// error texts.
 #include "NexaErrorCodes.h"
 
 void CErrorAutoThrow::RaiseIfUntaken() noexcept(false) {

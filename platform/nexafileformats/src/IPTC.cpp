@@ -1,3 +1,4 @@
+// IPTC records kept as strings keyed by record and data set.
 #include "IPTC.h"
 
 namespace {

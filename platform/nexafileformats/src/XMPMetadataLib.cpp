@@ -1,3 +1,4 @@
+// The XMP library's start and shutdown count.
 #include "XMPMetadataLib.h"
 #include <atomic>
 

@@ -1,3 +1,4 @@
+// The system code page and the code page of each character set.
 #include "QCodePage.h"
 #include <atomic>
 

@@ -1,3 +1,4 @@
+// CQMatrix3x3: the affine transforms of the geometry services.
 #include "QGeometry.h"
 #include <cmath>
 #include <numbers>

@@ -1,3 +1,4 @@
+// Resampling one row-iterator image into another of the same pixel format.
 #include "QResample.h"
 #include <algorithm>
 #include <cstring>

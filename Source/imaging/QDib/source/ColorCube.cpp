@@ -1,3 +1,5 @@
+// The colour-cube palette: counts pixels in a 6x6x6 cube and merges cells
+// into their nearest live clusters until the palette fits.
 #include "ColorCube.h"
 #include <algorithm>
 #include <cstring>

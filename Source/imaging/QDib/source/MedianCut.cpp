@@ -1,3 +1,5 @@
+// The median-cut palette: boxes of 15-bit colours split at their median
+// until the wanted number of colours is reached.
 #include "MedianCut.h"
 #include <algorithm>
 #include <cstring>

@@ -1,3 +1,5 @@
+// The octree palette: colours added to a tree of bounded depth, leaves
+// reduced until the colour count fits.
 #include "OctTree.h"
 
 COctreePalette::COctreePalette(int colorCount, int depth)

@@ -1,3 +1,4 @@
+// The table of image formats the stand-in reads and writes, found by content or encoder.
 #include "Formats.h"
 
 #include <algorithm>

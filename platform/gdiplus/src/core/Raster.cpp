@@ -1,3 +1,4 @@
+// Pixel storage of a bitmap, its palettes and row conversion to 32-bit ARGB.
 #include "Raster.h"
 
 #include <sys/mman.h>

@@ -1,0 +1,94 @@
+// Lossless flips and turns of JPEG files. Output goes to the target path, or,
+// when source and target are the same file, to a "Sav" temporary file beside
+// it that replaces the source by one atomic rename.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "imaging/codec/GdiplusCodec.h"
+#include "imaging/codec/GdiplusCodecTempFile.h"
+#include "QiroTrace.h"
+#include "wstr.h"
+
+using namespace Gdiplus;
+using namespace gdiplus_codec;
+
+namespace {
+
+struct STransformRow {
+    int32_t transform;  // EFileTransform
+    ULONG value;
+};
+constexpr STransformRow kTransforms[] = {
+    {1, EncoderValueTransformFlipHorizontal}, {2, EncoderValueTransformFlipVertical}, {5, EncoderValueTransformRotate90},
+    {6, EncoderValueTransformRotate180},      {7, EncoderValueTransformRotate270},
+};
+
+// The longest target path the output buffer takes, without its terminator.
+constexpr size_t kMaxTargetLength = 258;
+
+// Same file by exact path, or by device and inode when both exist.
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+bool CGdiplusCodec::GetTransformParameter(EFileTransform transform, ULONG& value) {
+    for (const STransformRow& row : kTransforms) {
+        if (row.transform == int32_t(transform)) {
+            value = row.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+CErrorAutoThrow CGdiplusCodec::Transform(const WCHAR* sourcePath, const WCHAR* targetPath, EFileTransform transform) {
+    auto fail = [&](QiroErrorCode code) {
+        RTRACE_ERROR(u"CGdiplusCodec::Transform")(u"CGdiplusCodec::Transform failed on %s\n", sourcePath ? sourcePath : u"");
+        return CErrorAutoThrow(code);
+    };
+    try {
+        ULONG value = 0;
+        if (!sourcePath || !targetPath || !GetTransformParameter(transform, value)) return fail(QERR::InvalidArgument);
+        const std::string source = NativePath(sourcePath);
+        const bool inPlace = SameFile(source, NativePath(targetPath));
+        std::unique_ptr<CSavTempFile> temp;
+        if (inPlace) {
+            temp = std::make_unique<CSavTempFile>(FolderOf(source));
+            if (!temp->Created()) return fail(QERR::SaveFailed);
+        } else if (wcslen16(targetPath) > kMaxTargetLength) {
+            return fail(QERR::InvalidArgument);  // refused, never cut
+        }
+        const WCHAR* output = inPlace ? temp->Path() : targetPath;
+        {
+            Image image(sourcePath);
+            if (image.GetLastStatus() != Ok) return fail(QERR::SaveFailed);
+            // Only JPEG data turns without loss; anything else is left alone.
+            GUID raw{};
+            if (image.GetRawFormat(&raw) != Ok || raw != ImageFormatJPEG) return fail(QERR::SaveFailed);
+            CLSID jpeg{};
+            if (!GetEncoderClsid(u"image/jpeg", &jpeg)) return fail(QERR::WrongFileType);
+            EncoderParameters params{1, {{EncoderTransformation, 1, EncoderParameterValueTypeLong, &value}}};
+            if (image.Save(output, &jpeg, &params) != Ok) return fail(QERR::SaveFailed);
+        }
+        if (inPlace) {
+            // A read-only source is not replaced, as on Windows: the owner's write
+            // bit decides, whoever runs the request.
+            struct stat st {};
+            if (::stat(source.c_str(), &st) != 0 || !(st.st_mode & S_IWUSR)) return fail(QERR::WriteFailed);
+            ::chmod(temp->NativePath().c_str(), st.st_mode & 07777);  // the replaced file keeps its mode
+            if (std::rename(temp->NativePath().c_str(), source.c_str()) != 0) return fail(QERR::WriteFailed);
+            temp->Release();
+        }
+        return CErrorAutoThrow();
+    } catch (const CQException& e) {
+        return fail(e.GetErrorCode());
+    } catch (...) {
+        return fail(QERR::TransformException);
+    }
+}

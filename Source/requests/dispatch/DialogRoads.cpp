@@ -1,0 +1,35 @@
+// The module's dialogs and file-name formatter as the requests reach them.
+#include "requests/dispatch/DialogRoads.h"
+#include "dialogs/FileNmFmt.h"
+#include "SaveOptionRunners.h"
+#include "requests/registry/FormatTraits.h"
+#include "afxdlg.h"
+#include "afxwin.h"
+
+CErrorAutoThrow RunSaveOptionsDialog(uint32_t format, SEncodeParms* parms, bool showExtraButton) {
+    const SSaveOptionRunner& dialog = FormatTraits(format).saveOptions;
+    if (dialog.plain) return dialog.plain(parms);
+    if (dialog.withExtra) return dialog.withExtra(parms, dialog.extra == EExtraButton::AsAsked && showExtraButton);
+    return QERR::InvalidArgument;
+}
+
+CErrorAutoThrow RunRawOpenOptions(SEncodeParms* parms) { return GetRawOpenOptions(parms); }
+
+void ForgetReplaceFont() { ResetReplaceFontChoice(); }
+
+CErrorAutoThrow NewFileNameFormatter(IFileNmFmt** formatter) {
+    *formatter = nullptr;
+    try {
+        auto* created = new CFileNmFmt();
+        created->AddRef();
+        *formatter = created;
+        return QERR::Success;
+    } catch (const std::bad_alloc&) {
+        return QERR::OutOfMemory;
+    }
+}
+
+HWND MainWindowOfCurrentThread() {
+    CWinApp* application = AfxGetApp();
+    return application && application->m_pMainWnd ? application->m_pMainWnd->GetSafeHwnd() : nullptr;
+}
