@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 #include "QFFStrings.h"
+#include "requests/registry/FormatTraits.h"
 #include "wstr.h"
 
 const WCHAR* const CFileFormatVirtualList::m_pszInvalidChars = u"\\/:*?\"<>|";
@@ -85,7 +86,7 @@ CErrorAutoThrow CFileFormatVirtualList::GetExtensionInfo(EQiroFileFormats, uint1
     return CErrorAutoThrow(QERR::InvalidArgument);
 }
 
-bool CFileFormatVirtualList::ExtensionListModifiable(EQiroFileFormats id) { return id != QFF_FIXED_EXTENSIONS; }
+bool CFileFormatVirtualList::ExtensionListModifiable(EQiroFileFormats id) { return !FormatHas(id, kFmtFixedExtensions); }
 
 EQiroFileFormats CFileFormatVirtualList::IdentifyFile(vcQFile*, EQiroFileFormats) { return QFF_NONE; }
 
