@@ -17,6 +17,7 @@ enum class EForm : uint8_t {
 };
 
 struct SField {
+    int kind;  // its EFormatSettingKind, which indexes the table
     const WCHAR* name;
     encfield::Field field;
     EForm form;
