@@ -1,7 +1,8 @@
 // SEncodeParms: the encode and decode parameters of one format, 1,888 bytes,
 // size first. A plain record: it is byte-copied across modules, so it has no
 // destructor. The shared byte array it may carry (bytes 1280 and 1288) is
-// counted by the explicit helpers EncodeParmsCopy and EncodeParmsRelease.
+// counted by the explicit helpers EncodeParmsCopy and EncodeParmsRelease,
+// and by CEncodeParmsHolder, the one holder for a record crossing a conduit.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -170,3 +171,26 @@ inline void EncodeParmsInit(SEncodeParms& parms, EQiroFileFormats format = QFF_N
     parms.size = SEncodeParms::kSize;
     parms.formatId = format;
 }
+
+// Encode parameters that cross a conduit. A conduit's GetEncodeParms hands
+// out a counted copy (EncodeParmsCopy onto the caller's record) and its
+// SetEncodeParms keeps a counted copy of its own, so whoever asks a conduit
+// for the parameters holds them here: the holder drops its reference on
+// every exit, and no road leaks one.
+class CEncodeParmsHolder final {
+public:
+    explicit CEncodeParmsHolder(EQiroFileFormats format = QFF_NONE) noexcept { EncodeParmsInit(m_parms, format); }
+    ~CEncodeParmsHolder() { EncodeParmsRelease(m_parms); }
+    CEncodeParmsHolder(const CEncodeParmsHolder&) = delete;
+    CEncodeParmsHolder& operator=(const CEncodeParmsHolder&) = delete;
+
+    SEncodeParms* Get() noexcept { return &m_parms; }
+    const SEncodeParms* Get() const noexcept { return &m_parms; }
+    SEncodeParms& operator*() noexcept { return m_parms; }
+    const SEncodeParms& operator*() const noexcept { return m_parms; }
+    SEncodeParms* operator->() noexcept { return &m_parms; }
+    const SEncodeParms* operator->() const noexcept { return &m_parms; }
+
+private:
+    SEncodeParms m_parms;
+};

@@ -3,6 +3,7 @@
 #include <cstring>
 #include "QRowIterator.h"
 #include "VConduit.h"
+#include "requests/support/OperationGuard.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ CErrorAutoThrow CopyRows(const CRowIterator& source, CRowIterator& colour, CRowI
 }  // namespace
 
 CErrorAutoThrow VConduit::SplitAlphaChannel(const CRowIterator& source, CRowIterator& colour, CRowIterator& alpha) {
-    try {
+    CErrorAutoThrow result = nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         colour.Detach();
         alpha.Detach();
         if (!source.IsAttached()) return CErrorAutoThrow(QERR::InvalidArgument);
@@ -67,7 +68,6 @@ CErrorAutoThrow VConduit::SplitAlphaChannel(const CRowIterator& source, CRowIter
             if (CQPixelFormat(format).HasAlpha()) return CErrorAutoThrow(QERR::InvalidArgument);
             CErrorAutoThrow rc = colour.Attach(source);
             if (!rc.IsError()) rc = colour.OwnCopy();
-            if (rc.IsError()) colour.Detach();
             return rc;
         }
         const RGBQUAD* palette = source.GetPaletteCount() > 0 ? source.GetPalette() : nullptr;
@@ -76,14 +76,12 @@ CErrorAutoThrow VConduit::SplitAlphaChannel(const CRowIterator& source, CRowIter
                                            palette ? source.GetPaletteCount() : -1);
         if (!rc.IsError()) rc = alpha.Create(source.GetWidth(), source.GetHeight(), split->alpha);
         if (!rc.IsError()) rc = CopyRows(source, colour, alpha, *split);
-        if (rc.IsError()) {
-            colour.Detach();
-            alpha.Detach();
-        }
         return rc;
-    } catch (const CQException& e) {
+    });
+    // A failure on any road leaves neither image attached.
+    if (result.IsError()) {
         colour.Detach();
         alpha.Detach();
-        return CErrorAutoThrow(e.GetErrorCode());
     }
+    return result;
 }

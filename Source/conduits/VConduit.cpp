@@ -6,24 +6,11 @@
 // otherwise a fresh result holding only the operation's code: nothing thrown
 // and no exception record crosses to the format module.
 #include "VConduit.h"
+#include "requests/support/OperationGuard.h"
 #include <cstring>
-#include <new>
 #include <type_traits>
 
 namespace {
-
-// Codes for failures that carry no code of their own.
-QiroErrorCode CodeOfCurrentException() noexcept {
-    try {
-        throw;
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    } catch (const std::bad_alloc&) {
-        return QERR::OutOfMemory;
-    } catch (...) {
-        return QERR::InvalidArgument;
-    }
-}
 
 // The forwarder of one operation. Its calls are not noexcept, so that their
 // type is exactly the declared callback type; nothing escapes them anyway.
@@ -36,11 +23,7 @@ struct Forward<bool (VConduit::*)(Args...)> {
     static bool Call(CONDUIT_HANDLE handle, Args... args) {
         VConduit* owner = VConduit::FromHandle(handle);
         if (!owner) return false;
-        try {
-            return (owner->*Op)(args...);
-        } catch (...) {
-            return false;
-        }
+        return nexa::GuardedOr(false, [&] { return (owner->*Op)(args...); });
     }
 };
 
@@ -50,13 +33,8 @@ struct Forward<CErrorAutoThrow (VConduit::*)(Args...)> {
     static CErrorAutoThrow Call(CONDUIT_HANDLE handle, Args... args) {
         VConduit* owner = VConduit::FromHandle(handle);
         if (!owner) return CErrorAutoThrow(QERR::InvalidArgument);
-        QiroErrorCode code;
-        try {
-            code = (owner->*Op)(args...).Take();
-        } catch (...) {
-            code = CodeOfCurrentException();
-        }
-        return CErrorAutoThrow(code);
+        return CErrorAutoThrow(
+            nexa::Guarded(nexa::kRequestFailures, [&] { return (owner->*Op)(args...); }).Take());
     }
 };
 

@@ -11,6 +11,7 @@
 #include "NexaControls.h"
 #include "SaveOptionDialog.h"
 #include "afxdlg.h"
+#include "requests/support/OperationGuard.h"
 
 namespace {
 
@@ -136,29 +137,30 @@ ULONG CFileNmFmt::Release() {
     return left;
 }
 
-CErrorAutoThrow CFileNmFmt::SetFormat(const CString& format) try {
-    m_format = format;
-    m_upper = m_lower = false;
-    if (format.IsEmpty()) return QERR::Success;
-    m_kinds.clear();
-    m_parameters.clear();
-    int start = 0;
-    while (true) {
-        int bar = format.Find(u'|', start);
-        if (bar < 0) {
-            ParsePiece(format.Mid(start));
-            break;
+CErrorAutoThrow CFileNmFmt::SetFormat(const CString& format) {
+    return nexa::GuardedOr(QiroErrorCode(QERR::OutOfMemory), [&]() -> QiroErrorCode {
+        m_format = format;
+        m_upper = m_lower = false;
+        if (format.IsEmpty()) return QERR::Success;
+        m_kinds.clear();
+        m_parameters.clear();
+        int start = 0;
+        while (true) {
+            int bar = format.Find(u'|', start);
+            if (bar < 0) {
+                ParsePiece(format.Mid(start));
+                break;
+            }
+            ParsePiece(format.Mid(start, bar - start));
+            start = bar + 1;
         }
-        ParsePiece(format.Mid(start, bar - start));
-        start = bar + 1;
-    }
-    return QERR::Success;
-} catch (...) {
-    // Kinds and parameters stay paired: a half-parsed template is dropped.
-    m_kinds.clear();
-    m_parameters.clear();
-    TraceFailure(u"CFileNmFmt::SetFormat");
-    return QERR::OutOfMemory;
+        return QERR::Success;
+    }, [&] {
+        // Kinds and parameters stay paired: a half-parsed template is dropped.
+        m_kinds.clear();
+        m_parameters.clear();
+        TraceFailure(u"CFileNmFmt::SetFormat");
+    });
 }
 
 void CFileNmFmt::ParsePiece(const CString& piece) {
@@ -271,69 +273,73 @@ CString CFileNmFmt::DocumentName(const CString& path, const CString& option) {
     return name;
 }
 
-CString CFileNmFmt::BuildName(const CString& documentPath, bool dashes) try {
-    CString result;
-    size_t n = m_kinds.size();
-    for (size_t i = 0; i < n; ++i) {
-        CString& parameter = m_parameters[i];
-        bool hadParameter = !parameter.IsEmpty();
-        bool literal = true;
-        switch (m_kinds[i]) {
-        case kTokenText: result += WithoutSeparators(parameter); break;
-        case kTokenCounter: result += Counter(parameter); literal = false; break;
-        case kTokenDate: result += Date(parameter); literal = false; break;
-        case kTokenTime: result += Time(parameter); literal = false; break;
-        case kTokenDocument: result += WithoutSeparators(DocumentName(documentPath, parameter)); literal = false; break;
-        default: {
-            result += WithoutSeparators(parameter);
-            // Each value from SetTokenStrings serves one name. A value that is
-            // the name in another case goes back too: SetTokenStrings matches
-            // names exactly, so it would never be replaced again.
-            parameter = NamedTokenName(m_kinds[i]);
-            break;
-        }
-        }
-        if (dashes && n >= 2 && i + 1 < n && (!literal || hadParameter)) result += u'-';
-    }
-    result.Trim();
-    // "." and ".." name no file.
-    if (result == u"." || result == u"..") result.Empty();
-    return result;
-} catch (...) {
-    TraceFailure(u"CFileNmFmt::BuildName");
-    return CString();
-}
-
-CString CFileNmFmt::ApplyCase(const CString& text) try {
-    CString out = text;
-    if (m_upper) out.MakeUpper();
-    if (m_lower) out.MakeLower();
-    return out;
-} catch (...) {
-    TraceFailure(u"CFileNmFmt::ApplyCase");
-    return CString();
-}
-
-void CFileNmFmt::SetTokenStrings(std::vector<CString>& values) try {
-    for (CString& value : values) {
-        value = WithoutChars(value, kForbiddenInValues);
-        value.Trim();
-    }
-    for (CString& parameter : m_parameters) {
-        for (size_t i = 0; i < 4; ++i) {
-            if (Is(parameter, m_vocabulary.namedTokens[i])) {
-                // Fewer values leave the later tokens as they are.
-                if (i < values.size()) parameter = values[i];
+CString CFileNmFmt::BuildName(const CString& documentPath, bool dashes) {
+    return nexa::GuardedOr(CString(), [&]() -> CString {
+        CString result;
+        size_t n = m_kinds.size();
+        for (size_t i = 0; i < n; ++i) {
+            CString& parameter = m_parameters[i];
+            bool hadParameter = !parameter.IsEmpty();
+            bool literal = true;
+            switch (m_kinds[i]) {
+            case kTokenText: result += WithoutSeparators(parameter); break;
+            case kTokenCounter: result += Counter(parameter); literal = false; break;
+            case kTokenDate: result += Date(parameter); literal = false; break;
+            case kTokenTime: result += Time(parameter); literal = false; break;
+            case kTokenDocument: result += WithoutSeparators(DocumentName(documentPath, parameter)); literal = false; break;
+            default: {
+                result += WithoutSeparators(parameter);
+                // Each value from SetTokenStrings serves one name. A value that is
+                // the name in another case goes back too: SetTokenStrings matches
+                // names exactly, so it would never be replaced again.
+                parameter = NamedTokenName(m_kinds[i]);
                 break;
             }
+            }
+            if (dashes && n >= 2 && i + 1 < n && (!literal || hadParameter)) result += u'-';
         }
-    }
-} catch (...) {
-    TraceFailure(u"CFileNmFmt::SetTokenStrings");
+        result.Trim();
+        // "." and ".." name no file.
+        if (result == u"." || result == u"..") result.Empty();
+        return result;
+    }, [&] {
+        TraceFailure(u"CFileNmFmt::BuildName");
+    });
+}
+
+CString CFileNmFmt::ApplyCase(const CString& text) {
+    return nexa::GuardedOr(CString(), [&]() -> CString {
+        CString out = text;
+        if (m_upper) out.MakeUpper();
+        if (m_lower) out.MakeLower();
+        return out;
+    }, [&] {
+        TraceFailure(u"CFileNmFmt::ApplyCase");
+    });
+}
+
+void CFileNmFmt::SetTokenStrings(std::vector<CString>& values) {
+    nexa::Quietly([&] {
+        for (CString& value : values) {
+            value = WithoutChars(value, kForbiddenInValues);
+            value.Trim();
+        }
+        for (CString& parameter : m_parameters) {
+            for (size_t i = 0; i < 4; ++i) {
+                if (Is(parameter, m_vocabulary.namedTokens[i])) {
+                    // Fewer values leave the later tokens as they are.
+                    if (i < values.size()) parameter = values[i];
+                    break;
+                }
+            }
+        }
+    }, [&] {
+        TraceFailure(u"CFileNmFmt::SetTokenStrings");
+    });
 }
 
 CString CFileNmFmt::EditFormat(const CString& format, UINT* dashState) {
-    try {
+    return nexa::GuardedOr(format, [&]() -> CString {
         CDialogResourceScope scope;
         CModifyFNFmtDlg dialog(nullptr);
         dialog.m_pFormatter = this;
@@ -341,8 +347,5 @@ CString CFileNmFmt::EditFormat(const CString& format, UINT* dashState) {
         if (dialog.DoModal() != IDOK) return format;
         if (dashState) *dashState = UINT(dialog.GetDashState());
         return dialog.m_template;
-    } catch (...) {
-        DialogFailureCode();
-        return format;
-    }
+    }, [] { DialogFailureCode(); });
 }

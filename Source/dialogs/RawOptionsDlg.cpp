@@ -6,6 +6,7 @@
 #include "NexaControls.h"
 #include "SaveOptionDialog.h"
 #include "SaveOptionRunners.h"
+#include "requests/support/OperationGuard.h"
 
 using namespace encfield;
 using namespace dlgid;
@@ -77,7 +78,7 @@ END_MESSAGE_MAP()
 }  // namespace
 
 CErrorAutoThrow GetRawOpenOptions(SEncodeParms* rec) {
-    try {
+    return nexa::GuardedBy(DialogFailureCode, [&]() -> CErrorAutoThrow {
         CDialogResourceScope scope;
         CRawOptionsDlg dialog;
         if (!rec) return QERR::InvalidArgument;
@@ -85,7 +86,5 @@ CErrorAutoThrow GetRawOpenOptions(SEncodeParms* rec) {
         if (dialog.DoModal() != IDOK) return QERR::Cancelled;
         dialog.Store(rec);
         return QERR::Success;
-    } catch (...) {
-        return DialogFailureCode();
-    }
+    });
 }

@@ -6,6 +6,7 @@
 #include "NexaErrorCodes.h"
 #include "EncodeFields.h"
 #include "DialogResources.h"
+#include "requests/support/OperationGuard.h"
 
 class CSaveOptDlg : public CDialog {
 public:
@@ -39,11 +40,9 @@ QiroErrorCode DialogFailureCode();
 
 template <class Dialog>
 CErrorAutoThrow RunSaveOptions(SEncodeParms* rec, bool allowExtra = false) {
-    try {
+    return nexa::GuardedBy(DialogFailureCode, [&]() -> CErrorAutoThrow {
         CDialogResourceScope scope;
         Dialog dialog;
         return RunSaveOptionDialog(dialog, rec, allowExtra);
-    } catch (...) {
-        return DialogFailureCode();
-    }
+    });
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include "EncodeParms.h"
 #include "ImageInfo.h"
+#include "NexaErrorCodes.h"
 
 namespace {
 
@@ -67,6 +68,31 @@ TEST(EncodeParmsRecord, CopyOverARecordWithAnotherArrayDropsItsReference) {
     EXPECT_EQ(*refsA, 2u);
     EncodeParmsRelease(b);
     EncodeParmsRelease(a);
+}
+
+// A record asked of a conduit: the holder gives back its reference on
+// every exit, a thrown one too.
+TEST(EncodeParmsRecord, HolderGivesBackItsReferenceOnEveryExit) {
+    SEncodeParms conduitParms;
+    EncodeParmsInit(conduitParms, QFF_TIF);
+    AttachSharedArray(conduitParms);
+    uint32_t* refs = conduitParms.sharedArrayRefs;
+    {
+        CEncodeParmsHolder held;
+        EXPECT_EQ(held->size, 1888u);
+        EncodeParmsCopy(*held, conduitParms);
+        EXPECT_EQ(*refs, 2u);
+        EXPECT_EQ(held.Get()->formatId, QFF_TIF);
+    }
+    EXPECT_EQ(*refs, 1u);
+    try {
+        CEncodeParmsHolder held;
+        EncodeParmsCopy(*held, conduitParms);
+        throw CQException(QERR::OpenFailed);
+    } catch (const CQException&) {
+    }
+    EXPECT_EQ(*refs, 1u);
+    EncodeParmsRelease(conduitParms);
 }
 
 TEST(ImageInfoRecord, FreshRecord) {

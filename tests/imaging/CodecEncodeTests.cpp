@@ -98,3 +98,33 @@ TEST(GdiplusCodecEncode, MemoryEncodesHoldExactlyTheEncodersBytes) {
 }
 
 }  // namespace
+
+// The codec's copies of the conduit's encode parameters are given back on
+// every road: a save, a refused save and an information read each leave the
+// shared array with the references the conduit itself holds.
+TEST(GdiplusCodecEncode, EncodeParameterCopiesAreGivenBack) {
+    TempDir tmp;
+    CGdiplusCodec codec;
+    CRowIteratorBands image = Gradient(8, 8);
+    ASSERT_EQ(EncodeTo(codec, image, QFF_JPG, tmp.File("in.jpg")), 0);
+    struct Case {
+        const char* road;
+        EQiroFileFormats format;
+        bool decode;
+        QiroErrorCode result;
+    } cases[] = {{"save", QFF_JPG, false, 0}, {"refused save", QFF_LUM, false, QERR::SaveFailed},
+                 {"information read", QFF_NONE, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        RecordingConduit conduit;
+        conduit.parmsIn.formatId = c.format;
+        conduit.parmsIn.sharedArray = new uint8_t[4]();
+        conduit.parmsIn.sharedArrayRefs = new uint32_t(1);
+        const uint32_t* refs = conduit.parmsIn.sharedArrayRefs;
+        conduit.compositeIn = image;
+        Request request(conduit, c.decode ? tmp.File("in.jpg") : tmp.File("out.jpg"));
+        EXPECT_EQ((c.decode ? codec.Decode(&request.record) : codec.Encode(&request.record)).Take(), c.result);
+        const uint32_t conduitCopies = conduit.parmsOut.sharedArrayRefs == refs ? 2 : 1;
+        EXPECT_EQ(*refs, conduitCopies);
+    }
+}

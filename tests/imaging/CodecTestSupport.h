@@ -97,6 +97,12 @@ public:
         Set(CONDUIT_CB_SetEmbeddedThumbnail, &SetEmbeddedThumbnail);
         Set(CONDUIT_CB_GetCompositeImage, &GetCompositeImage);
     }
+    ~RecordingConduit() {
+        EncodeParmsRelease(parmsIn);
+        EncodeParmsRelease(parmsOut);
+    }
+    RecordingConduit(const RecordingConduit&) = delete;
+    RecordingConduit& operator=(const RecordingConduit&) = delete;
     SConduit* Record() { return &record_; }
     bool Called(uint32_t index) const { return std::find(calls.begin(), calls.end(), index) != calls.end(); }
 
@@ -112,11 +118,11 @@ private:
     static bool WantsImage(CONDUIT_HANDLE h) { return Self(h, CONDUIT_CB_WantsImage)->wantsImage; }
     static bool HasThumbnailTarget(CONDUIT_HANDLE h) { return Self(h, CONDUIT_CB_HasThumbnailTarget)->wantsThumbnail; }
     static CErrorAutoThrow GetEncodeParms(CONDUIT_HANDLE h, SEncodeParms* p) {
-        std::memcpy(static_cast<void*>(p), &Self(h, CONDUIT_CB_GetEncodeParms)->parmsIn, sizeof(SEncodeParms));
+        EncodeParmsCopy(*p, Self(h, CONDUIT_CB_GetEncodeParms)->parmsIn);  // a counted copy, as every conduit hands out
         return CErrorAutoThrow();
     }
     static CErrorAutoThrow SetEncodeParms(CONDUIT_HANDLE h, const SEncodeParms* p) {
-        std::memcpy(static_cast<void*>(&Self(h, CONDUIT_CB_SetEncodeParms)->parmsOut), p, sizeof(SEncodeParms));
+        EncodeParmsCopy(Self(h, CONDUIT_CB_SetEncodeParms)->parmsOut, *p);
         return CErrorAutoThrow();
     }
     static CErrorAutoThrow SetGraphicAttributes(CONDUIT_HANDLE h, const SGraphicAttributes* a) {

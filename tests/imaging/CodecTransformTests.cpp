@@ -1,5 +1,6 @@
 // Lossless flips and turns of JPEG files through the built-in codec.
 #include "CodecTestSupport.h"
+#include "imaging/codec/GdiplusCodecTempFile.h"
 
 namespace {
 
@@ -73,6 +74,29 @@ TEST(GdiplusCodecTransform, TurnsInPlaceMoveTheCornersAndKeepMarkers) {
         const LONG xs[4] = {2, c.w - 3, c.w - 3, 2}, ys[4] = {2, 2, c.h - 3, c.h - 3};
         for (int k = 0; k < 4; ++k) EXPECT_EQ(QuadAt(back.image, xs[k], ys[k]), c.corners[k]) << c.transform << " corner " << k;
     }
+}
+
+// An in-place turn writes its temporary file in the target's own folder, the
+// current one for a bare name, so the rename never crosses file systems.
+TEST(GdiplusCodecTransform, TheTemporaryFileLiesInTheTargetsOwnFolder) {
+    struct Case {
+        const char* path;
+        const char* folder;
+    } cases[] = {{"bare.jpg", "."}, {"/pictures/a.jpg", "/pictures"}, {"/a.jpg", "/"}, {"x/y/b.jpg", "x/y"}};
+    for (const Case& c : cases) EXPECT_EQ(gdiplus_codec::FolderOf(c.path), c.folder) << c.path;
+
+    TempDir tmp;
+    CGdiplusCodec codec;
+    WriteSource(codec, tmp, "bare.jpg", 32, 16);
+    const fs::path previous = fs::current_path();
+    fs::current_path(tmp.path);
+    const QiroErrorCode turned = codec.Transform(u"bare.jpg", u"bare.jpg", T(6)).Take();
+    fs::current_path(previous);
+    EXPECT_EQ(turned, 0);
+    EXPECT_EQ(tmp.SavFiles(), 0);
+    RecordingConduit back;
+    ASSERT_EQ(DecodeFile(codec, back, tmp.File("bare.jpg")), 0);
+    EXPECT_EQ(QuadAt(back.image, 2, 2), 2);  // turned half way round
 }
 
 TEST(GdiplusCodecTransform, ToAnotherTargetLeavesTheSourceAlone) {

@@ -168,6 +168,27 @@ TEST(CompositeLayer, KeepSwitchLeavesCoverageAndZeroAddsTheLayer) {
     }
 }
 
+// The copy paths honour the keep switch too: a kept canvas mask keeps every
+// byte while the pixels are still copied.
+TEST(CompositeLayer, KeepSwitchLeavesCoverageOnTheCopyPaths) {
+    for (EQPixelFormat format : {eQPF_1Bit, eQPF_4Bit, eQPF_8BitIndexed}) {
+        for (int keep : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "format " << int(format) << " keep " << keep);
+            CRowIteratorBands canvas = Filled(8, 1, format, 0x00);
+            if (format == eQPF_8BitIndexed) canvas.GetWritablePalette()[3] = {1, 2, 3, 0};  // not grey
+            CRowIteratorBands cover = Filled(8, 1, eQPF_8BitGrey, 9);
+            // Every pixel of the layer is index 1.
+            const BYTE ones = format == eQPF_1Bit ? 0xFF : format == eQPF_4Bit ? 0x11 : 0x01;
+            CRowIteratorBands layer = Filled(2, 1, format, ones);
+            CRowIteratorBands mask = Filled(2, 1, eQPF_8BitGrey, 200);
+            ASSERT_EQ(Composite(canvas, &cover, layer, &mask, 2, 0, eBlendNormal, 255, keep).Take(), 0);
+            EXPECT_EQ(At(canvas, 2, 0), 1);
+            EXPECT_EQ(At(canvas, 3, 0), 1);
+            for (LONG x = 0; x < 8; ++x) EXPECT_EQ(At(cover, x, 0), (!keep && (x == 2 || x == 3)) ? 200 : 9) << x;
+        }
+    }
+}
+
 TEST(CompositeLayer, IndexedCanvasesCopyByPhase) {
     // 4-bit with a mask: layer at x = 3 writes the low nibble of byte 1 first.
     CRowIteratorBands canvas4 = Filled(8, 1, eQPF_4Bit, 0x00);

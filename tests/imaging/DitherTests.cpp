@@ -340,3 +340,29 @@ TEST(DitherDIBToPalette, HalvedDiffusionCarriesHalfTheQuantisationError) {
         }
     }
 }
+
+// Ordered dithering with a caller's palette writes that palette's entries:
+// each ordered result colour goes to the caller's nearest entry.
+TEST(DitherDIBToPalette, OrderedWithACallersPaletteWritesItsNearestEntries) {
+    // A palette is read for 2^bits entries; the colour count limits the search to the first four.
+    std::vector<RGBQUAD> callers(256, RGBQUAD{0, 0, 0, 0});
+    callers[0] = {255, 255, 255, 0};
+    callers[1] = {255, 0, 0, 0};
+    callers[2] = {0, 255, 0, 0};
+    callers[3] = {0, 0, 255, 0};
+    struct Case {
+        int target;
+        BYTE r, g, b;
+        int entry;
+    } cases[] = {
+        {8, 255, 255, 255, 0}, {8, 0, 0, 255, 1}, {8, 0, 255, 0, 2}, {8, 255, 0, 0, 3}, {8, 240, 10, 10, 3},
+        {4, 255, 255, 255, 0}, {4, 0, 0, 255, 1}, {4, 0, 255, 0, 2}, {4, 255, 0, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.target << " bits, " << int(c.r) << "," << int(c.g) << "," << int(c.b));
+        CRowIteratorBands src = Solid(16, 16, c.r, c.g, c.b), dst;
+        ASSERT_EQ(Dither(src, dst, c.target, eDitherOrdered, &callers, 0, 4).Take(), 0);
+        for (LONG y = 0; y < 16; ++y)
+            for (LONG x = 0; x < 16; ++x) ASSERT_EQ(IndexAt(dst, x, y), c.entry) << x << "," << y;
+    }
+}

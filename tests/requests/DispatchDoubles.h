@@ -3,6 +3,7 @@
 // a codec that answers scripted codes per format and logs what it saw.
 #pragma once
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ public:
         Set<CONDUIT_CB_SetFileFormat>(&SetFileFormat);
         EncodeParmsInit(parms);
     }
+    ~CRecordingConduit() { EncodeParmsRelease(parms); }
     CRecordingConduit(const CRecordingConduit&) = delete;
 
     SConduit* Record() { return &m_record; }
@@ -60,12 +62,12 @@ private:
     static bool HasThumbnailTarget(CONDUIT_HANDLE h) { return Of(h).thumbnailTarget; }
     static CErrorAutoThrow GetEncodeParms(CONDUIT_HANDLE h, SEncodeParms* out) {
         Of(h).calls.push_back("GetEncodeParms");
-        std::memcpy(static_cast<void*>(out), &Of(h).parms, sizeof(SEncodeParms));
+        EncodeParmsCopy(*out, Of(h).parms);  // a counted copy, as every conduit hands out
         return QERR::Success;
     }
     static CErrorAutoThrow SetEncodeParms(CONDUIT_HANDLE h, const SEncodeParms* in) {
         Of(h).calls.push_back("SetEncodeParms");
-        std::memcpy(static_cast<void*>(&Of(h).parms), in, sizeof(SEncodeParms));
+        EncodeParmsCopy(Of(h).parms, *in);
         return QERR::Success;
     }
     static CErrorAutoThrow GetFileFormat(CONDUIT_HANDLE h, uint32_t* out) {
@@ -131,6 +133,7 @@ public:
     }
 
     std::map<uint32_t, QiroErrorCode> answers;  // by the conduit's format at the call
+    std::function<void()> raise;                // run first by every call when set
     std::vector<SCall> calls;
     EQiroFileFormats identifyAs = QFF_NONE;
     int initialized = 0;
@@ -142,6 +145,7 @@ private:
         uint32_t format = 0;
         requestconduit::GetFileFormat(request->pConduit, &format).Take();
         calls.push_back({operation, format, request->statusControl.GetText()});
+        if (raise) raise();
         auto found = answers.find(format);
         return found == answers.end() ? QERR::Success : found->second;
     }

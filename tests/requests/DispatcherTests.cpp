@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include "DispatchDoubles.h"
@@ -331,6 +333,74 @@ TEST_F(DispatcherTest, PostScriptSettingsKeepTheFormatOfTheFile) {
     ASSERT_EQ(m_codec->calls.size(), 1u);
     EXPECT_EQ(m_codec->calls[0].format, 38u);
     list.CleanupFile(&request, nullptr);
+}
+
+// The dispatcher's copies of the conduit's encode parameters are given back
+// on every road: the shared array keeps the conduit's one reference.
+TEST_F(DispatcherTest, EncodeParameterCopiesAreGivenBackOnEveryRoad) {
+    list.Add(17, FFMT_TYPE_STANDARD, u".ps2");
+    list.Add(38, FFMT_TYPE_STANDARD, u".eps2");
+    struct Case {
+        const char* road;
+        uint32_t format;
+        const char* file;
+        QiroErrorCode codec;
+    } cases[] = {
+        {"decode settings", 26, "a.jpg", QERR::Success},
+        {"decode settings, codec failure", 26, "b.jpg", 309},
+        {"metafile settings", 57, "a.wpg", QERR::Success},
+        {"PostScript settings", 17, "a.ps2", QERR::Success},
+        {"PostScript settings for 38", 38, "a.eps2", QERR::Success},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        m_codec->answers = {{c.format, c.codec}};
+        conduit.wantsImage = true;
+        tSFILEREQUEST request;
+        Prepare(request, File(c.file, "content"), c.format);
+        conduit.parms.sharedArray = new uint8_t[8]();
+        conduit.parms.sharedArrayRefs = new uint32_t(1);
+        uint32_t* refs = conduit.parms.sharedArrayRefs;
+        ASSERT_EQ(list.InitFileForRead(&request).Take(), 0);
+        EXPECT_EQ(list.DecodeImage(&request, false).Take(), c.codec);
+        EXPECT_EQ(conduit.parms.sharedArrayRefs, refs);
+        EXPECT_EQ(*refs, 1u);
+        EncodeParmsRelease(conduit.parms);
+        list.CleanupFile(&request, nullptr);
+    }
+}
+
+// Whatever a codec throws ends the request with the code of its kind: its
+// own code for a CQException, else 202 on a decode and 203 on a save, a
+// failed allocation included. The list is unlocked on every road.
+TEST_F(DispatcherTest, AnExceptionOfTheCodecEndsAsTheRequestsCode) {
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        QiroErrorCode decode, encode;
+    } cases[] = {
+        {"a code", [] { throw CQException(309); }, 309, 309},
+        {"memory", [] { throw std::bad_alloc(); }, QERR::OpenFailed, QERR::SaveFailed},
+        {"any other exception", [] { throw std::runtime_error("codec"); }, QERR::OpenFailed, QERR::SaveFailed},
+        {"not an exception class", [] { throw 42; }, QERR::OpenFailed, QERR::SaveFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_codec->raise = c.raise;
+        conduit.wantsImage = true;
+        tSFILEREQUEST request;
+        Prepare(request, File("thrown.jpg", "content"), 26);
+        ASSERT_EQ(list.InitFileForRead(&request).Take(), 0);
+        EXPECT_EQ(list.DecodeImage(&request, false).Take(), c.decode);
+        EXPECT_FALSE(list.IsLocked());
+        list.CleanupFile(&request, nullptr);
+        Prepare(request, nexa::Utf8ToUtf16((m_folder / "thrown-out.jpg").string()), 26);
+        ASSERT_EQ(list.InitFileForWrite(&request).Take(), 0);
+        EXPECT_EQ(list.EncodeImage(&request).Take(), c.encode);
+        EXPECT_FALSE(list.IsLocked());
+        list.CleanupFile(&request, nullptr);
+    }
+    m_codec->raise = nullptr;
 }
 
 TEST_F(DispatcherTest, EncodeShowsTheStatusTextWhileTheCodecRuns) {

@@ -120,9 +120,12 @@ TEST_F(SaveOptionsTest, CancelInTheRawDataDialogEndsTheDecode) {
     wcscpy_bounded(request.szPath, 513, nexa::Utf8ToUtf16(file.string()).c_str());
     request.dwStorageKind = eStorageDisk;
     ASSERT_EQ(list.InitFileForRead(&request).Take(), 0);
+    conduit.parms.sharedArray = new uint8_t[8]();
+    conduit.parms.sharedArrayRefs = new uint32_t(1);
     Press(IDCANCEL);
     CDialogDriverScope scope(&user);
     EXPECT_EQ(list.DecodeImage(&request, true).Take(), QERR::Cancelled);
+    EXPECT_EQ(*conduit.parms.sharedArrayRefs, 1u);  // the dispatcher's copy is given back on the cancel too
     EXPECT_EQ(m_codec.Count("Decode"), 0);
     EXPECT_EQ(AfxGetDialogJournal().dialogs.size(), 1u);
     list.CleanupFile(&request, nullptr);

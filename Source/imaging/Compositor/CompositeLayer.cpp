@@ -9,6 +9,7 @@
 #include <cstring>
 #include "BlendRows.h"
 #include "QPixelAccess.h"
+#include "requests/support/OperationGuard.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ CErrorAutoThrow CompositeLayer(CRowIterator& canvas, CRowIterator* canvasMask, C
                                CRowIterator* layerMask, int opacity, EBlendMode mode, const RECT* layerRect,
                                int keepCanvasMask, const SBlendRangeTables* tables, const SColorSpecRGB* colorSpec,
                                int, const SAdjustLayerParams* adjustment) {
-    try {
+    return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         if (!canvas.IsAttached()) return QERR::InvalidArgument;
         if (adjustment) return QERR::NotSupported;  // adjustment layers are not composited yet
         if (!layer.IsAttached() || !layerRect) return QERR::InvalidArgument;
@@ -176,7 +177,8 @@ CErrorAutoThrow CompositeLayer(CRowIterator& canvas, CRowIterator* canvasMask, C
             if (hasLayerMask) layerMaskRows.Get(my, maskRow).Take();
 
             if (copyPath) {
-                CopyIndexedRow(depthCode, canvasRow, canvasMaskRow, layerRow, maskRow, p, count);
+                // A kept canvas mask is not written on the copy paths either.
+                CopyIndexedRow(depthCode, canvasRow, keep ? nullptr : canvasMaskRow, layerRow, maskRow, p, count);
             } else {
                 const int64_t lx = p.x0 - p.layerDx, mx = p.x0 - p.maskDx;
                 SBlendRowContext ctx{};
@@ -191,9 +193,5 @@ CErrorAutoThrow CompositeLayer(CRowIterator& canvas, CRowIterator* canvasMask, C
             canvasRows.Release(cy);
         }
         return QERR::Success;
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    } catch (const std::bad_alloc&) {
-        return QERR::OutOfMemory;
-    }
+    });
 }

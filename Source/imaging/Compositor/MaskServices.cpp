@@ -2,6 +2,7 @@
 // opaque, and flattening an image onto white by its alpha.
 #include <cstring>
 #include "Compositor.h"
+#include "requests/support/OperationGuard.h"
 
 namespace {
 // First and last byte other than 255 in a row, compared eight bytes at a time.
@@ -99,11 +100,7 @@ CErrorAutoThrow Matte(CRowIterator& image, const CRowIterator& alpha) {
 }  // namespace
 
 CErrorAutoThrow GetMaskNonOpaqueBounds(const CRowIterator& mask, RECT* bounds) {
-    try {
-        return FindBounds(mask, bounds);
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    }
+    return nexa::Guarded(nexa::kRequestFailures, [&] { return FindBounds(mask, bounds); });
 }
 
 CErrorAutoThrow GetMaskNonOpaqueBounds(const CRowIterator& mask, RECT* bounds, BOOL* nonOpaque) {
@@ -115,9 +112,5 @@ CErrorAutoThrow GetMaskNonOpaqueBounds(const CRowIterator& mask, RECT* bounds, B
 }
 
 CErrorAutoThrow MatteOntoWhite(CRowIterator& image, const CRowIterator& alpha) {
-    try {
-        return Matte(image, alpha);
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    }
+    return nexa::Guarded(nexa::kRequestFailures, [&] { return Matte(image, alpha); });
 }

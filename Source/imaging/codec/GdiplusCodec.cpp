@@ -9,6 +9,7 @@
 #include "QFFRelease.h"
 #include "QiroTrace.h"
 #include "wstr.h"
+#include "requests/support/OperationGuard.h"
 
 using namespace Gdiplus;
 
@@ -50,11 +51,7 @@ bool FindCodec(const WCHAR* mimeType, CLSID* clsid) {
     const Status s = Encoders ? DllExports::GdipGetImageEncodersSize(&count, &bytes) : DllExports::GdipGetImageDecodersSize(&count, &bytes);
     if (s != Ok || count == 0 || bytes == 0) return false;
     std::vector<BYTE> buffer;
-    try {
-        buffer.resize(bytes);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    if (!nexa::GuardedOr(false, [&] { buffer.resize(bytes); return true; })) return false;
     auto* list = reinterpret_cast<ImageCodecInfo*>(buffer.data());
     if ((Encoders ? DllExports::GdipGetImageEncoders(count, bytes, list) : DllExports::GdipGetImageDecoders(count, bytes, list)) != Ok)
         return false;
@@ -94,13 +91,9 @@ CErrorAutoThrow CGdiplusCodec::Initialize() { return CErrorAutoThrow(); }
 CErrorAutoThrow CGdiplusCodec::Shutdown() { return CErrorAutoThrow(); }
 
 CErrorAutoThrow CGdiplusCodec::GetSupport(EQiroFileFormats format, bool& canRead, bool& canWrite) {
-    try {
-        CLSID clsid{};
-        canRead = GetDecoderClsid(format, &clsid);
-        canWrite = GetEncoderClsid(format, &clsid);
-    } catch (...) {
-        canRead = canWrite = false;
-    }
+    CLSID clsid{};
+    canRead = nexa::GuardedOr(false, [&] { return GetDecoderClsid(format, &clsid); });
+    canWrite = nexa::GuardedOr(false, [&] { return GetEncoderClsid(format, &clsid); });
     return CErrorAutoThrow();
 }
 

@@ -16,6 +16,7 @@
 #include "imaging/codec/GdiplusCodecTempFile.h"
 #include "QFile.h"
 #include "QiroTrace.h"
+#include "requests/support/OperationGuard.h"
 
 using namespace Gdiplus;
 using namespace gdiplus_codec;
@@ -38,7 +39,7 @@ constexpr LONG kLibraryThumbnailWidth = 160, kLibraryThumbnailHeight = 120;
 }  // namespace
 
 CErrorAutoThrow CGdiplusCodec::Decode(tSFILEREQUEST* request) {
-    try {
+    return nexa::Guarded(nexa::kDecodeFailures, [&]() -> CErrorAutoThrow {
         auto info = std::make_unique<CFileImageInfo>();
         CRowIteratorBands image;
         CQFileMemory* memoryFile = nullptr;
@@ -94,16 +95,12 @@ CErrorAutoThrow CGdiplusCodec::Decode(tSFILEREQUEST* request) {
         if (result) return result;
         if (showStatus) status.SetProgress(100);
         return CErrorAutoThrow();
-    } catch (const CQException& e) {
-        return CErrorAutoThrow(e);
-    } catch (...) {
-        return QERR::OpenFailed;
-    }
+    });
 }
 
 bool CGdiplusCodec::DecodeImage(const WCHAR* path, CRowIterator& image, CFileImageInfo* info) const {
     if (!path || !*path) return false;
-    try {
+    return nexa::GuardedOr(false, [&]() -> bool {
         if (info && info->GetEncodeParms().formatId == QFF_NONE) {
             // An unknown extension leaves the ID at 0; the content decides below.
             QiroErrorCode ignored = const_cast<CGdiplusCodec*>(this)->Identify(path, info->GetEncodeParms().formatId);
@@ -131,14 +128,11 @@ bool CGdiplusCodec::DecodeImage(const WCHAR* path, CRowIterator& image, CFileIma
             }
         }
         return ok && image.IsAttached();
-    } catch (...) {
-        RTRACE_ERROR(u"CGdiplusCodec::DecodeImage")(u"CGdiplusCodec::DecodeImage() failed on %s\n", path);
-        return false;
-    }
+    }, [&] { RTRACE_ERROR(u"CGdiplusCodec::DecodeImage")(u"CGdiplusCodec::DecodeImage() failed on %s\n", path); });
 }
 
 bool CGdiplusCodec::DecodeImageMem(CQFileMemory* file, CRowIterator& image, CFileImageInfo* info) const {
-    try {
+    return nexa::GuardedOr(false, [&]() -> bool {
         CSavTempFile temp;
         if (!temp.Created()) return false;
         {
@@ -146,15 +140,12 @@ bool CGdiplusCodec::DecodeImageMem(CQFileMemory* file, CRowIterator& image, CFil
             disk.Copy(file, nullptr);
         }
         return DecodeImage(temp.Path(), image, info);
-    } catch (...) {
-        RTRACE_ERROR(u"CGdiplusCodec::DecodeImageMem")(u"CGdiplusCodec::DecodeImageMem() failed \n");
-        return false;
-    }
+    }, [&] { RTRACE_ERROR(u"CGdiplusCodec::DecodeImageMem")(u"CGdiplusCodec::DecodeImageMem() failed \n"); });
 }
 
 bool CGdiplusCodec::DecodeInfo(const WCHAR* path, EQiroFileFormats format, CFileImageInfo& info) const {
     if (!path || !*path) return false;
-    try {
+    return nexa::GuardedOr(false, [&]() -> bool {
         if (format == QFF_NONE) {
             if (const_cast<CGdiplusCodec*>(this)->Identify(path, info.GetEncodeParms().formatId) != 0) return false;
         } else {
@@ -164,15 +155,12 @@ bool CGdiplusCodec::DecodeInfo(const WCHAR* path, EQiroFileFormats format, CFile
         // A file the platform cannot read is a failed request, not an empty header.
         if (image.GetLastStatus() != Ok) return false;
         return GetImageInfo(image, info);
-    } catch (...) {
-        RTRACE_ERROR(u"CGdiplusCodec::DecodeInfo")(u"CGdiplusCodec::DecodeInfo() failed on %s\n", path);
-        return false;
-    }
+    }, [&] { RTRACE_ERROR(u"CGdiplusCodec::DecodeInfo")(u"CGdiplusCodec::DecodeInfo() failed on %s\n", path); });
 }
 
 bool CGdiplusCodec::DecodeThumbnail(const WCHAR* path, CRowIterator& image, const SIZE* box) const {
     if (!path || !*path) return false;
-    try {
+    return nexa::GuardedOr(false, [&]() -> bool {
         const SIZE fitBox = box ? *box : kDefaultThumbnailBox;
         Image source(path);
         if (source.GetLastStatus() != Ok) return false;
@@ -191,10 +179,7 @@ bool CGdiplusCodec::DecodeThumbnail(const WCHAR* path, CRowIterator& image, cons
             }
         }
         return image.IsAttached();
-    } catch (...) {
-        RTRACE_ERROR(u"CGdiplusCodec::DecodeThumbnail")(u"CGdiplusCodec::DecodeThumbnail() failed on %s\n", path);
-        return false;
-    }
+    }, [&] { RTRACE_ERROR(u"CGdiplusCodec::DecodeThumbnail")(u"CGdiplusCodec::DecodeThumbnail() failed on %s\n", path); });
 }
 
 SIZE CGdiplusCodec::GetThumbnailSize(const SIZE& image, const SIZE& box) {

@@ -18,6 +18,8 @@
 #include "QFile.h"
 #include "QiroTrace.h"
 #include "afxwin.h"
+#include "requests/support/MovableBlock.h"
+#include "requests/support/OperationGuard.h"
 
 using namespace Gdiplus;
 using namespace gdiplus_codec;
@@ -34,13 +36,6 @@ constexpr STiffCompressionRow kTiffCompressions[] = {
     {5, EncoderValueCompressionCCITT4},
     {8, EncoderValueCompressionRle},
     {10, EncoderValueCompressionLZW},
-};
-
-// Releases the encode parameters' shared array when the encode ends.
-struct SEncodeParmsHolder {
-    SEncodeParms parms;
-    SEncodeParmsHolder() noexcept { EncodeParmsInit(parms); }
-    ~SEncodeParmsHolder() { EncodeParmsRelease(parms); }
 };
 
 // The raster's packed DIB, made once per encode.
@@ -101,14 +96,14 @@ bool CPackedDib::Bits(BYTE*& bits) {
 }  // namespace
 
 CErrorAutoThrow CGdiplusCodec::Encode(tSFILEREQUEST* request) {
-    try {
+    return nexa::Guarded(nexa::kSaveFailures, [&]() -> CErrorAutoThrow {
         CQFileMemory* memoryFile = nullptr;
         if (CErrorAutoThrow checked = CheckRequest(request, memoryFile); checked.IsError()) return checked;
         SConduit* conduit = request->pConduit;
         CStatusControl& status = request->statusControl;
         const bool showStatus = StartProgress(*request);
-        SEncodeParmsHolder parms;
-        Tell<CONDUIT_CB_GetEncodeParms>(conduit, &parms.parms);
+        CEncodeParmsHolder parms;
+        Tell<CONDUIT_CB_GetEncodeParms>(conduit, parms.Get());
         CRowIteratorBands image;
         Tell<CONDUIT_CB_GetCompositeImage>(conduit, &image);
         if (!image.IsAttached()) return QERR::InvalidArgument;
@@ -116,21 +111,17 @@ CErrorAutoThrow CGdiplusCodec::Encode(tSFILEREQUEST* request) {
         if (memoryFile) {
             QMMBlock block;
             UINT size = 0;
-            if (!EncodeImageMem(block, size, image, parms.parms)) return QERR::SaveFailed;
+            if (!EncodeImageMem(block, size, image, *parms)) return QERR::SaveFailed;
             // A memory file takes a new block only while closed.
             if (memoryFile->IsOpen()) memoryFile->Close();
             memoryFile->Truncate();
             memoryFile->SetMemoryMode(CQFileMemory::memoryBlock, block);
-        } else if (!EncodeImage(request->szPath, image, parms.parms)) {
+        } else if (!EncodeImage(request->szPath, image, *parms)) {
             return QERR::SaveFailed;
         }
         if (showStatus) status.SetProgress(100);
         return CErrorAutoThrow();
-    } catch (const CQException& e) {
-        return CErrorAutoThrow(e);
-    } catch (...) {
-        return QERR::SaveFailed;
-    }
+    });
 }
 
 void CGdiplusCodec::GetEncoderParams(const SEncodeParms& parms, EncoderParameters& params) {
@@ -152,7 +143,7 @@ void CGdiplusCodec::GetEncoderParams(const SEncodeParms& parms, EncoderParameter
 bool CGdiplusCodec::EncodeImage(const WCHAR* path, CRowIterator& image, const SEncodeParms& parms) {
     CLSID clsid{};
     if (!path || !*path || !image.IsAttached() || !GetEncoderClsid(parms.formatId, &clsid)) return false;
-    try {
+    return nexa::GuardedOr(false, [&]() -> bool {
         EncoderParameters params{};
         GetEncoderParams(parms, params);
         CPackedDib dib(image);
@@ -160,10 +151,7 @@ bool CGdiplusCodec::EncodeImage(const WCHAR* path, CRowIterator& image, const SE
         if (!dib.Bits(bits)) return false;
         Bitmap bitmap(dib.Info(), bits);
         return bitmap.GetLastStatus() == Ok && bitmap.Save(path, &clsid, &params) == Ok;
-    } catch (...) {
-        RTRACE_ERROR(u"CGdiplusCodec::EncodeImage")(u"CGdiplusCodec::EncodeImage() failed on %s\n", path);
-        return false;
-    }
+    }, [&] { RTRACE_ERROR(u"CGdiplusCodec::EncodeImage")(u"CGdiplusCodec::EncodeImage() failed on %s\n", path); });
 }
 
 bool CGdiplusCodec::EncodeImageMem(QMMBlock& block, UINT& size, CRowIterator& image, const SEncodeParms& parms) {
@@ -171,7 +159,7 @@ bool CGdiplusCodec::EncodeImageMem(QMMBlock& block, UINT& size, CRowIterator& im
     size = 0;
     CLSID clsid{};
     if (!image.IsAttached() || !GetEncoderClsid(parms.formatId, &clsid)) return false;
-    try {
+    return nexa::GuardedOr(false, [&]() -> bool {
         EncoderParameters params{};
         GetEncoderParams(parms, params);
         CPackedDib dib(image);
@@ -184,20 +172,12 @@ bool CGdiplusCodec::EncodeImageMem(QMMBlock& block, UINT& size, CRowIterator& im
         if (!file.Open(temp.Path(), CFile::modeRead)) return false;
         const ULONGLONG length = file.GetLength();
         if (length == 0 || length > 0xFFFFFFFFu) return false;
-        QMMBlock made = _QMM_GlobalAlloc(QMM_GHND, SIZE_T(length), __FILE__, __LINE__);
-        if (!made) return false;
-        void* target = _QMM_GlobalLock(made, __FILE__, __LINE__);
-        if (!target) return false;
-        const UINT read = file.Read(target, UINT(length));
-        _QMM_GlobalUnlock(made, __FILE__, __LINE__);
-        if (read != length) return false;
-        block = made;
+        // Freed on every road but the one that hands it to the caller.
+        nexa::CMovableBlock made{SIZE_T(length)};
+        void* target = made.Lock();
+        if (!target || file.Read(target, UINT(length)) != length) return false;
+        block = made.Release();
         size = UINT(length);
         return true;
-    } catch (...) {
-        RTRACE_ERROR(u"CGdiplusCodec::EncodeImageMem")(u"CGdiplusCodec::EncodeImageMem() failed \n");
-        block = QMM_NULL;
-        size = 0;
-        return false;
-    }
+    }, [&] { RTRACE_ERROR(u"CGdiplusCodec::EncodeImageMem")(u"CGdiplusCodec::EncodeImageMem() failed \n"); });
 }

@@ -4,6 +4,7 @@
 #include "imaging/codec/GdiplusCodecFormats.h"
 #include "ImageType.h"
 #include "QFile.h"
+#include "requests/support/OperationGuard.h"
 
 using namespace gdiplus_codec;
 
@@ -38,21 +39,17 @@ CErrorAutoThrow CGdiplusCodec::Identify(vcQFile* file, EQiroFileFormats& format)
     if (!file) return QERR::EmptyPath;
     // A content look-up that fails, by its answer or by an exception, leaves
     // the decision to the path's extension.
-    try {
-        const QiroErrorCode byContent = ImageTypeByQFile(file, &format);
-        if (byContent == 0 && format != QFF_NONE) return CErrorAutoThrow();
-    } catch (...) {
-    }
+    const bool byContent =
+        nexa::GuardedOr(false, [&] { return ImageTypeByQFile(file, &format) == 0 && format != QFF_NONE; });
+    if (byContent) return CErrorAutoThrow();
     format = QFF_NONE;
-    try {
+    // A path that cannot be read is a file of no known type.
+    constexpr nexa::SFailureCodes kUnknownType{QERR::WrongFileType, QERR::WrongFileType};
+    CErrorAutoThrow result = nexa::Guarded(kUnknownType, [&]() -> CErrorAutoThrow {
         const WCHAR* path = file->GetFilePath();
         if (path && *path) return Identify(path, format);
         return CErrorAutoThrow();
-    } catch (const CQException& e) {
-        format = QFF_NONE;
-        return CErrorAutoThrow(e);
-    } catch (...) {
-        format = QFF_NONE;
-        return QERR::WrongFileType;
-    }
+    });
+    if (result.IsError()) format = QFF_NONE;
+    return result;
 }

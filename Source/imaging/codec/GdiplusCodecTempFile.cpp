@@ -22,7 +22,7 @@ std::string NativePath(const WCHAR* path) {
 
 std::string FolderOf(const std::string& nativePath) {
     const size_t slash = nativePath.find_last_of('/');
-    return slash == std::string::npos ? std::string() : nativePath.substr(0, slash == 0 ? 1 : slash);
+    return slash == std::string::npos ? std::string(".") : nativePath.substr(0, slash == 0 ? 1 : slash);
 }
 
 CSavTempFile::CSavTempFile(const std::string& folder) {

@@ -30,7 +30,7 @@ private:
 
 // A path the module was given, as the operating system spells it.
 std::string NativePath(const WCHAR* path);
-// The folder part of a path ("" when it has none).
+// The folder a path's file lies in: "." (the current folder) for a bare name.
 std::string FolderOf(const std::string& nativePath);
 
 }  // namespace gdiplus_codec

@@ -9,6 +9,7 @@
 #include "imaging/codec/GdiplusCodec.h"
 #include "imaging/codec/GdiplusCodecTempFile.h"
 #include "QiroTrace.h"
+#include "requests/support/OperationGuard.h"
 #include "wstr.h"
 
 using namespace Gdiplus;
@@ -48,47 +49,44 @@ bool CGdiplusCodec::GetTransformParameter(EFileTransform transform, ULONG& value
 }
 
 CErrorAutoThrow CGdiplusCodec::Transform(const WCHAR* sourcePath, const WCHAR* targetPath, EFileTransform transform) {
-    auto fail = [&](QiroErrorCode code) {
-        RTRACE_ERROR(u"CGdiplusCodec::Transform")(u"CGdiplusCodec::Transform failed on %s\n", sourcePath ? sourcePath : u"");
-        return CErrorAutoThrow(code);
-    };
-    try {
+    // Any exception other than a code is the transform's own failure, memory included.
+    constexpr nexa::SFailureCodes kTransformFailures{QERR::TransformException, QERR::TransformException};
+    CErrorAutoThrow result = nexa::Guarded(kTransformFailures, [&]() -> CErrorAutoThrow {
         ULONG value = 0;
-        if (!sourcePath || !targetPath || !GetTransformParameter(transform, value)) return fail(QERR::InvalidArgument);
+        if (!sourcePath || !targetPath || !GetTransformParameter(transform, value)) return QERR::InvalidArgument;
         const std::string source = NativePath(sourcePath);
         const bool inPlace = SameFile(source, NativePath(targetPath));
         std::unique_ptr<CSavTempFile> temp;
         if (inPlace) {
             temp = std::make_unique<CSavTempFile>(FolderOf(source));
-            if (!temp->Created()) return fail(QERR::SaveFailed);
+            if (!temp->Created()) return QERR::SaveFailed;
         } else if (wcslen16(targetPath) > kMaxTargetLength) {
-            return fail(QERR::InvalidArgument);  // refused, never cut
+            return QERR::InvalidArgument;  // refused, never cut
         }
         const WCHAR* output = inPlace ? temp->Path() : targetPath;
         {
             Image image(sourcePath);
-            if (image.GetLastStatus() != Ok) return fail(QERR::SaveFailed);
+            if (image.GetLastStatus() != Ok) return QERR::SaveFailed;
             // Only JPEG data turns without loss; anything else is left alone.
             GUID raw{};
-            if (image.GetRawFormat(&raw) != Ok || raw != ImageFormatJPEG) return fail(QERR::SaveFailed);
+            if (image.GetRawFormat(&raw) != Ok || raw != ImageFormatJPEG) return QERR::SaveFailed;
             CLSID jpeg{};
-            if (!GetEncoderClsid(u"image/jpeg", &jpeg)) return fail(QERR::WrongFileType);
+            if (!GetEncoderClsid(u"image/jpeg", &jpeg)) return QERR::WrongFileType;
             EncoderParameters params{1, {{EncoderTransformation, 1, EncoderParameterValueTypeLong, &value}}};
-            if (image.Save(output, &jpeg, &params) != Ok) return fail(QERR::SaveFailed);
+            if (image.Save(output, &jpeg, &params) != Ok) return QERR::SaveFailed;
         }
         if (inPlace) {
             // A read-only source is not replaced, as on Windows: the owner's write
             // bit decides, whoever runs the request.
             struct stat st {};
-            if (::stat(source.c_str(), &st) != 0 || !(st.st_mode & S_IWUSR)) return fail(QERR::WriteFailed);
+            if (::stat(source.c_str(), &st) != 0 || !(st.st_mode & S_IWUSR)) return QERR::WriteFailed;
             ::chmod(temp->NativePath().c_str(), st.st_mode & 07777);  // the replaced file keeps its mode
-            if (std::rename(temp->NativePath().c_str(), source.c_str()) != 0) return fail(QERR::WriteFailed);
+            if (std::rename(temp->NativePath().c_str(), source.c_str()) != 0) return QERR::WriteFailed;
             temp->Release();
         }
         return CErrorAutoThrow();
-    } catch (const CQException& e) {
-        return fail(e.GetErrorCode());
-    } catch (...) {
-        return fail(QERR::TransformException);
-    }
+    });
+    if (result.IsError())
+        RTRACE_ERROR(u"CGdiplusCodec::Transform")(u"CGdiplusCodec::Transform failed on %s\n", sourcePath ? sourcePath : u"");
+    return result;
 }

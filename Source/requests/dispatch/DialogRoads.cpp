@@ -5,6 +5,7 @@
 #include "requests/registry/FormatTraits.h"
 #include "afxdlg.h"
 #include "afxwin.h"
+#include "requests/support/OperationGuard.h"
 
 CErrorAutoThrow RunSaveOptionsDialog(uint32_t format, SEncodeParms* parms, bool showExtraButton) {
     const SSaveOptionRunner& dialog = FormatTraits(format).saveOptions;
@@ -19,14 +20,12 @@ void ForgetReplaceFont() { ResetReplaceFontChoice(); }
 
 CErrorAutoThrow NewFileNameFormatter(IFileNmFmt** formatter) {
     *formatter = nullptr;
-    try {
+    return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         auto* created = new CFileNmFmt();
         created->AddRef();
         *formatter = created;
         return QERR::Success;
-    } catch (const std::bad_alloc&) {
-        return QERR::OutOfMemory;
-    }
+    });
 }
 
 HWND MainWindowOfCurrentThread() {

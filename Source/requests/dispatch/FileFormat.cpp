@@ -21,6 +21,7 @@
 #include "QFile.h"
 #include "requests/dispatch/RequestConduit.h"
 #include "requests/registry/FormatTraits.h"
+#include "requests/support/OperationGuard.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ CErrorAutoThrow PrepareSelfOpeningFormat(tSFILEREQUEST* request, uint32_t& forma
 }  // namespace
 
 CErrorAutoThrow CFileFormat::InitFileForRead(tSFILEREQUEST* request) {
-    try {
+    return nexa::Guarded(nexa::kOpenFailures, [&]() -> CErrorAutoThrow {
         uint32_t format = 0;
         bool handled = false;
         CErrorAutoThrow early = PrepareSelfOpeningFormat(request, format, handled);
@@ -148,15 +149,11 @@ CErrorAutoThrow CFileFormat::InitFileForRead(tSFILEREQUEST* request) {
         file->Close().Take();
         sized.ThrowIfError();
         return size == 0 ? QERR::EmptyFile : QERR::Success;
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    } catch (const std::bad_alloc&) {
-        return QERR::OutOfMemory;
-    }
+    });
 }
 
 CErrorAutoThrow CFileFormat::InitFileForWrite(tSFILEREQUEST* request) {
-    try {
+    return nexa::Guarded(nexa::kWriteFailures, [&]() -> CErrorAutoThrow {
         uint32_t format = 0;
         bool handled = false;
         CErrorAutoThrow early = PrepareSelfOpeningFormat(request, format, handled);
@@ -170,11 +167,7 @@ CErrorAutoThrow CFileFormat::InitFileForWrite(tSFILEREQUEST* request) {
         else
             return QERR::InvalidArgument;
         return QERR::Success;
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    } catch (const std::bad_alloc&) {
-        return QERR::OutOfMemory;
-    }
+    });
 }
 
 void CFileFormat::CleanupFile(tSFILEREQUEST* request, CComPtr<ICommandExecutionContext> context) {
@@ -187,7 +180,7 @@ void CFileFormat::CleanupFile(tSFILEREQUEST* request, CComPtr<ICommandExecutionC
 }
 
 CErrorAutoThrow CFileFormat::DecodeImage(tSFILEREQUEST* request, bool) {
-    try {
+    return nexa::Guarded(nexa::kDecodeFailures, [&]() -> CErrorAutoThrow {
         if (!requestconduit::IsWellFormedRequest(request)) return QERR::InvalidArgument;
         CScopedLock lock(*this);
         if (!lock.Locked()) return QERR::OutOfMemory;
@@ -214,13 +207,11 @@ CErrorAutoThrow CFileFormat::DecodeImage(tSFILEREQUEST* request, bool) {
             return QERR::InvalidArgument;
         }
         return QERR::Success;
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    }
+    });
 }
 
 CErrorAutoThrow CFileFormat::EncodeImage(tSFILEREQUEST* request) {
-    try {
+    return nexa::Guarded(nexa::kSaveFailures, [&]() -> CErrorAutoThrow {
         if (!requestconduit::IsWellFormedRequest(request)) return QERR::InvalidArgument;
         CScopedLock lock(*this);
         if (!lock.Locked()) return QERR::OutOfMemory;
@@ -243,9 +234,7 @@ CErrorAutoThrow CFileFormat::EncodeImage(tSFILEREQUEST* request) {
         default: return QERR::InvalidArgument;
         }
         return QERR::Success;
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    }
+    });
 }
 
 CErrorAutoThrow CFileFormat::EncodeInternalFormat(tSFILEREQUEST* request) {
@@ -254,7 +243,7 @@ CErrorAutoThrow CFileFormat::EncodeInternalFormat(tSFILEREQUEST* request) {
 }
 
 CErrorAutoThrow CFileFormat::GetImageInfo(tSFILEREQUEST* request, bool identify) {
-    try {
+    return nexa::Guarded(nexa::kOpenFailures, [&]() -> CErrorAutoThrow {
         if (!request || !request->pFile || !request->pConduit) return QERR::InvalidArgument;
         request->pFile->Open(vcQFile::modeRead).ThrowIfError();
         request->pFile->Close().Take();
@@ -268,7 +257,5 @@ CErrorAutoThrow CFileFormat::GetImageInfo(tSFILEREQUEST* request, bool identify)
         result.Take();
         if (format == QFF_NONE) return QERR::WrongFileType;
         return DecodeImage(request, true);
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    }
+    });
 }

@@ -12,6 +12,7 @@
 #include "requests/dispatch/DialogRoads.h"
 #include "requests/dispatch/RequestConduit.h"
 #include "requests/registry/FormatTraits.h"
+#include "requests/support/OperationGuard.h"
 
 namespace {
 
@@ -37,36 +38,33 @@ bool IsOneOf(QiroErrorCode code, std::initializer_list<QiroErrorCode> codes) {
 }  // namespace
 
 CErrorAutoThrow CFileFormat::GetDecodeSettings(EQiroFileFormats format, tSFILEREQUEST* request) {
-    try {
+    return nexa::Guarded(nexa::kDecodeFailures, [&]() -> CErrorAutoThrow {
         if (!request || !request->pConduit) return QERR::InvalidArgument;
         SConduit* conduit = request->pConduit;
         const bool wantsImage = requestconduit::WantsImage(conduit);
         const bool thumbnail = requestconduit::HasThumbnailTarget(conduit);
         if (!(wantsImage || thumbnail) && !FormatHas(format, kFmtSettingsWithoutImage)) return QERR::Success;
 
-        SEncodeParms parms;
-        EncodeParmsInit(parms);
-        requestconduit::GetEncodeParms(conduit, &parms).Take();
-        const CKeptBytes kept(parms);
-        const int direction = FormatHas(parms.formatId, kFmtEncodingSettings) ? CFormatSettingsStore::kEncoding
-                                                                               : CFormatSettingsStore::kDecoding;
+        CEncodeParmsHolder parms;
+        requestconduit::GetEncodeParms(conduit, parms.Get()).Take();
+        const CKeptBytes kept(*parms);
+        const int direction = FormatHas(parms->formatId, kFmtEncodingSettings) ? CFormatSettingsStore::kEncoding
+                                                                                : CFormatSettingsStore::kDecoding;
         CFormatSettingsStore store;
-        store.Read(m_pAppHook, direction, format, &parms, nullptr).ThrowIfError();
-        request->bAutoRotate = parms.autoRotate;
-        kept.Restore(parms, true);
-        if (!(wantsImage && !thumbnail)) parms.showImportOptions = 0;
-        requestconduit::SetEncodeParms(conduit, &parms).Take();
+        store.Read(m_pAppHook, direction, format, parms.Get(), nullptr).ThrowIfError();
+        request->bAutoRotate = parms->autoRotate;
+        kept.Restore(*parms, true);
+        if (!(wantsImage && !thumbnail)) parms->showImportOptions = 0;
+        requestconduit::SetEncodeParms(conduit, parms.Get()).Take();
         return QERR::Success;
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    }
+    });
 }
 
 CErrorAutoThrow CFileFormat::DecodeInternalFormat(tSFILEREQUEST* request, bool fallback) {
-    CErrorAutoThrow result;
-    bool pixels = false;
-    uint32_t format = 0;
-    try {
+    return nexa::Guarded(nexa::kDecodeFailures, [&]() -> CErrorAutoThrow {
+        CErrorAutoThrow result;
+        bool pixels = false;
+        uint32_t format = 0;
         if (!requestconduit::IsWellFormedRequest(request) || !m_pImageCodec) return QERR::InvalidArgument;
         SConduit* conduit = request->pConduit;
         requestconduit::GetFileFormat(conduit, &format).Take();
@@ -78,22 +76,20 @@ CErrorAutoThrow CFileFormat::DecodeInternalFormat(tSFILEREQUEST* request, bool f
             if (traits.decodeSetup == EDecodeSetup::Metafile) {
                 GetDecodeSettings(kMetafileSettingsFormat, request).ThrowIfError();
             } else if (traits.decodeSetup == EDecodeSetup::PostScript) {
-                SEncodeParms parms;
-                EncodeParmsInit(parms);
-                requestconduit::GetEncodeParms(conduit, &parms).Take();
-                const CKeptBytes kept(parms);
+                CEncodeParmsHolder parms;
+                requestconduit::GetEncodeParms(conduit, parms.Get()).Take();
+                const CKeptBytes kept(*parms);
                 CFormatSettingsStore store;
-                store.Read(m_pAppHook, CFormatSettingsStore::kDecoding, kPostScriptSettingsFormat, &parms, nullptr)
+                store.Read(m_pAppHook, CFormatSettingsStore::kDecoding, kPostScriptSettingsFormat, parms.Get(), nullptr)
                     .ThrowIfError();
-                kept.Restore(parms, false);
-                requestconduit::SetEncodeParms(conduit, &parms).Take();
+                kept.Restore(*parms, false);
+                requestconduit::SetEncodeParms(conduit, parms.Get()).Take();
             } else if (traits.decodeSetup == EDecodeSetup::RawOptions && requestconduit::WantsImage(conduit)) {
-                SEncodeParms parms;
-                EncodeParmsInit(parms);
-                requestconduit::GetEncodeParms(conduit, &parms).Take();
+                CEncodeParmsHolder parms;
+                requestconduit::GetEncodeParms(conduit, parms.Get()).Take();
                 // A Cancel in the dialog ends the decode with 100.
-                RunRawOpenOptions(&parms).ThrowIfError();
-                requestconduit::SetEncodeParms(conduit, &parms).Take();
+                RunRawOpenOptions(parms.Get()).ThrowIfError();
+                requestconduit::SetEncodeParms(conduit, parms.Get()).Take();
             }
 
             // The decode.
@@ -158,11 +154,5 @@ CErrorAutoThrow CFileFormat::DecodeInternalFormat(tSFILEREQUEST* request, bool f
             }
         }
         return result;
-    } catch (const CQException& e) {
-        result.Take();
-        return e.GetErrorCode();
-    } catch (...) {
-        result.Take();
-        return QERR::OpenFailed;
-    }
+    });
 }

@@ -5,10 +5,11 @@
 #include "FileFormat.h"
 #include "requests/settings/FormatSettingsStore.h"
 #include "requests/dispatch/DialogRoads.h"
+#include "requests/support/OperationGuard.h"
 
 CErrorAutoThrow CFileFormat::GetFormatSaveOptions(EQiroFileFormats format, SEncodeParms* parms, const WCHAR* base,
                                                   bool showDialog, bool showExtraButton, bool persist) {
-    try {
+    return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         if (!parms) return QERR::InvalidArgument;
         CFormatSettingsStore store;
         if (persist)
@@ -19,7 +20,5 @@ CErrorAutoThrow CFileFormat::GetFormatSaveOptions(EQiroFileFormats format, SEnco
         CErrorAutoThrow answer = RunSaveOptionsDialog(format, parms, showExtraButton);
         if (answer.IsError() || !persist) return answer;
         return store.Write(m_pAppHook, CFormatSettingsStore::kEncoding, parms, base);
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    }
+    });
 }

@@ -16,6 +16,7 @@
 #include "XMPMetadataLib.h"
 #include "requests/registry/FormatTraits.h"
 #include "afxwin.h"
+#include "requests/support/OperationGuard.h"
 
 CFileUtility* CFileUtility::sm_pInstance = nullptr;
 
@@ -45,14 +46,13 @@ CFileUtility::CFileUtility(bool userInterface) : m_bUserInterface(userInterface)
 }
 
 CFileUtility::~CFileUtility() {
-    try {
+    // A destructor lets nothing out.
+    nexa::Quietly([&] {
         m_readFormats.Reset();
         m_writeFormats.Reset();
         TraceDropped(u"CFileUtility::~CFileUtility", u"TerminateFormats", TerminateFormats());
         CXMPMetadataLib::Shutdown();
-    } catch (...) {
-        // A destructor lets nothing out.
-    }
+    });
 }
 
 CErrorAutoThrow CFileUtility::CreateSingleton(bool userInterface) {
@@ -82,18 +82,16 @@ void CFileUtility::DeleteSingleton() {
 HRESULT CFileUtility::CreateInstance(IFileUtility** instance) {
     if (!instance) return E_POINTER;
     *instance = nullptr;
-    try {
+    return nexa::GuardedOr(E_OUTOFMEMORY, [&] {
         auto* created = new CFileUtility(true);
         created->AddRef();
         *instance = created;
         return S_OK;
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 CErrorAutoThrow CFileUtility::GetFormatDesc(SFormatDesc* desc, SEncodeParms* parms) {
-    try {
+    return nexa::Guarded(nexa::kOpenFailures, [&]() -> CErrorAutoThrow {
         if (!desc || !parms) return QERR::InvalidArgument;
         if (LoadQFFFormatDesc(desc, parms) == QERR::Success) return QERR::Success;
         // A list's line may be longer than the record's text field: it is cut to fit.
@@ -109,14 +107,13 @@ CErrorAutoThrow CFileUtility::GetFormatDesc(SFormatDesc* desc, SEncodeParms* par
         CopyDescription(desc->text, line);
         desc->fromList = 1;
         return QERR::Success;
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    }
+    });
 }
 
 CErrorAutoThrow CFileUtility::GetFormatDesc(EQiroFileFormats format, WCHAR* text) {
-    try {
-        if (!text) return QERR::InvalidArgument;
+    if (!text) return QERR::InvalidArgument;
+    // Past the buffer check the answer is always success, whatever fails.
+    nexa::Quietly([&] {
         SFormatDesc desc;
         std::memset(&desc, 0, sizeof desc);
         desc.size = sizeof desc;
@@ -125,19 +122,17 @@ CErrorAutoThrow CFileUtility::GetFormatDesc(EQiroFileFormats format, WCHAR* text
         EncodeParmsInit(parms, format);
         if (LoadQFFFormatDesc(&desc, &parms) == QERR::Success) {
             CopyDescription(text, desc.text);
-            return QERR::Success;
+            return;
         }
         WCHAR line[kDescriptionLineCapacity] = {};
         if (m_readFormats.QIDToIdString(format, line, false, nullptr).Take() == QERR::Success ||
             m_writeFormats.QIDToIdString(format, line, false, nullptr).Take() == QERR::Success) {
             CopyDescription(text, line);
-            return QERR::Success;
+            return;
         }
         LdStr(2, text, 80);
-        return QERR::Success;
-    } catch (const CQException&) {
-        return QERR::Success;
-    }
+    });
+    return QERR::Success;
 }
 
 bool CFileUtility::GetFormatReadSupport(EQiroFileFormats format) { return ListsFormat(m_readFormats, format); }
@@ -151,12 +146,10 @@ CErrorAutoThrow CFileUtility::GetFileNameFormatter(IFileNmFmt** formatter) {
 }
 
 CErrorAutoThrow CFileUtility::ResetReplaceFont() {
-    try {
+    return nexa::Guarded(nexa::kOpenFailures, [&]() -> CErrorAutoThrow {
         ForgetReplaceFont();
         return QERR::Success;
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    }
+    });
 }
 
 CErrorAutoThrow CFileUtility::GetRawParameters(double& scale, int& valueA, int& valueB, SQRECT& rect, bool& flag1,

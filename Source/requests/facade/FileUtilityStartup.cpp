@@ -16,6 +16,7 @@
 #include "XMPMetadataLib.h"
 #include "winbase.h"
 #include "winfind.h"
+#include "requests/support/OperationGuard.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ CString FolderOfModule(HMODULE module) {
 CErrorAutoThrow CFileUtility::Initialize(vcFileFmtAppHook* hook, ICommandExecutionContext* context,
                                          VQGLObjectFactory* objects, VQGLPropertyFactory* properties,
                                          VQGLValueFactory* values) {
-    try {
+    return nexa::Guarded(nexa::kOpenFailures, [&]() -> CErrorAutoThrow {
         if (!hook) return QERR::InvalidArgument;
         // Every step runs; a failing codec export is answered at the end.
         const QiroErrorCode formats = InitializeFormats().Take();
@@ -56,13 +57,11 @@ CErrorAutoThrow CFileUtility::Initialize(vcFileFmtAppHook* hook, ICommandExecuti
         m_pValueFactory = values;
         CXMPMetadataLib::Init();
         return formats;
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    }
+    });
 }
 
 CErrorAutoThrow CFileUtility::InitializeFormats() {
-    try {
+    return nexa::Guarded(nexa::kOpenFailures, [&]() -> CErrorAutoThrow {
         TraceDropped(u"CFileUtility::InitializeFormats", kImageFormats, LoadFileFormatModule(kImageFormats));
         if (!m_hImageFormats)
             TraceDropped(u"CFileUtility::InitializeFormats", kImageFormatsFallback,
@@ -74,11 +73,7 @@ CErrorAutoThrow CFileUtility::InitializeFormats() {
             if (result == QERR::Success) result = started;
         }
         return result;
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    } catch (const std::bad_alloc&) {
-        return QERR::OutOfMemory;
-    }
+    });
 }
 
 CString CFileUtility::ImageFormatsFolder() const {
@@ -136,16 +131,11 @@ CErrorAutoThrow CFileUtility::CreateImageCodec() {
 }
 
 CErrorAutoThrow CFileUtility::TerminateFormats() {
-    try {
+    return nexa::Guarded(nexa::kOpenFailures, [&]() -> CErrorAutoThrow {
         if (m_spImageCodec) {
             RTRACE_INFO(u"CFileUtility::TerminateFormats")(u"CFileUtility::m_spImageCodec->Shutdown\n");
             // A failing shut-down still lets the codec go.
-            CErrorAutoThrow shutdown = CErrorAutoThrow();
-            try {
-                shutdown = m_spImageCodec->Shutdown();
-            } catch (const CQException& e) {
-                shutdown = CErrorAutoThrow(e);
-            }
+            CErrorAutoThrow shutdown = nexa::Guarded(nexa::kOpenFailures, [&] { return m_spImageCodec->Shutdown(); });
             TraceDropped(u"CFileUtility::TerminateFormats", u"Shutdown", shutdown);
             // The lists hold the codec without a reference: they forget it first.
             m_readFormats.DetachCodec();
@@ -158,7 +148,5 @@ CErrorAutoThrow CFileUtility::TerminateFormats() {
             m_hImageFormats = nullptr;
         }
         return QERR::Success;
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    }
+    });
 }

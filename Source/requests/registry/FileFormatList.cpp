@@ -13,6 +13,8 @@
 #include <string>
 #include "requests/registry/FileFormatListText.h"
 #include "requests/registry/FormatTraits.h"
+#include "requests/support/MovableBlock.h"
+#include "requests/support/OperationGuard.h"
 #include "QFFStrings.h"
 #include "wstr.h"
 
@@ -84,9 +86,10 @@ CErrorAutoThrow CFileFormatList::ReleaseExternals() {
 }
 
 CErrorAutoThrow CFileFormatList::InitializeList() {
-    QMMBlock block = _QMM_GlobalAlloc(QMM_GHND, sizeof(SFormatTable), __FILE__, __LINE__);
+    nexa::CMovableBlock made(sizeof(SFormatTable));
     // The list keeps what it had when no new block can be made.
-    if (block == QMM_NULL) return CErrorAutoThrow(QERR::OutOfMemory);
+    if (!made) return CErrorAutoThrow(QERR::OutOfMemory);
+    QMMBlock block = made.Release();
     {
         std::lock_guard<std::recursive_mutex> guard(m_section);
         if (m_block != QMM_NULL) ReleaseExternals().Take();
@@ -151,7 +154,7 @@ CErrorAutoThrow CFileFormatList::AddExtensions(const WCHAR* list, bool modifiabl
 
 CErrorAutoThrow CFileFormatList::GetFormatDescription(tEXTDATA* records, uint16_t count, const WCHAR* description,
                                                       WCHAR* out, FFMT_TYPE type, uint16_t outSize, bool plain) {
-    return Guarded([&]() -> CErrorAutoThrow {
+    return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         if (!out || outSize == 0) return CErrorAutoThrow(QERR::InvalidArgument);
         std::u16string extensions;
         if (m_form != eDescriptionOnly && !plain) {
@@ -218,7 +221,7 @@ CErrorAutoThrow CFileFormatList::AddFormat(EQiroFileFormats id, FFMT_TYPE type, 
                                            bool hasSaveOptions, bool, const WCHAR* description,
                                            const WCHAR* preferred, const WCHAR* builtIn, const WCHAR* user,
                                            const WCHAR* handle, bool plain) {
-    return Guarded([&]() -> CErrorAutoThrow {
+    return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         std::u16string_view name = View(description);
         // A format without an ID could never be found again.
         if (id == QFF_NONE) return CErrorAutoThrow(QERR::InvalidArgument);
@@ -303,7 +306,7 @@ CErrorAutoThrow CFileFormatList::AddFormat(EQiroFileFormats id, FFMT_TYPE type, 
 
 CErrorAutoThrow CFileFormatList::RedefineFormat(EQiroFileFormats id, WCHAR* description, const WCHAR* preferred,
                                                 const WCHAR* builtIn, const WCHAR* user, bool plain) {
-    return Guarded([&]() -> CErrorAutoThrow {
+    return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         std::u16string_view name = View(description);
         if (!description || name.size() > kMaxDescription || HasBar(name)) return CErrorAutoThrow(QERR::InvalidArgument);
         CScopedLock lock(*this);

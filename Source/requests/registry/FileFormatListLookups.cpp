@@ -7,6 +7,7 @@
 #include "FileFormatList.h"
 #include "requests/registry/FileFormatListText.h"
 #include "requests/registry/FormatTraits.h"
+#include "requests/support/OperationGuard.h"
 #include "wstr.h"
 
 using namespace nexa::formats;
@@ -171,7 +172,7 @@ CErrorAutoThrow CFileFormatList::GetQIDExtensionInfo(EQiroFileFormats id, uint16
 }
 
 CErrorAutoThrow CFileFormatList::GetDefaultExtension(EQiroFileFormats id, CString* out) {
-    return Guarded([&]() -> CErrorAutoThrow {
+    return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         // ID 0 is refused before the lock, as GetQIDExtensionInfo does.
         if (!out || id == QFF_NONE) return Invalid();
         CScopedLock lock(*this);

@@ -1,7 +1,6 @@
 // Text helpers shared by the format list's files.
 #pragma once
 #include <cstddef>
-#include <new>
 #include <string_view>
 #include "FileFormatVList.h"
 #include "wintypes.h"
@@ -39,18 +38,6 @@ private:
     CFileFormatVirtualList& m_list;
     bool m_locked;
 };
-
-// Runs one public operation: what it throws ends as its code.
-template <class Operation>
-CErrorAutoThrow Guarded(Operation&& operation) {
-    try {
-        return operation();
-    } catch (const CQException& e) {
-        return CErrorAutoThrow(e.GetErrorCode());
-    } catch (const std::bad_alloc&) {
-        return CErrorAutoThrow(QERR::OutOfMemory);
-    }
-}
 
 inline std::u16string_view View(const WCHAR* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
 

@@ -6,6 +6,7 @@
 #include "NexaLanguage.h"
 #include "afxwin.h"
 #include "requests/startup/QiroFileUtilApp.h"
+#include "requests/support/OperationGuard.h"
 
 namespace {
 constexpr DWORD kAsData = LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE;
@@ -55,8 +56,5 @@ void Link() {
 
 extern "C" __attribute__((visibility("default"))) void LinkStandard(CString) {
     // Nothing may unwind into the language service.
-    try {
-        Link();
-    } catch (...) {
-    }
+    nexa::Quietly([] { Link(); });
 }

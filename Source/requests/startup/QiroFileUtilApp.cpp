@@ -7,6 +7,7 @@
 #include "NexaLanguage.h"
 #include "imaging/CompositorStartup.h"
 #include "requests/startup/WindowMessages.h"
+#include "requests/support/OperationGuard.h"
 
 namespace {
 HINSTANCE g_moduleInstance = nullptr;
@@ -30,12 +31,8 @@ CQiroFileUtilApp::CQiroFileUtilApp() : CWinApp(nullptr) {}
 BOOL CQiroFileUtilApp::InitInstance() {
     CConnectLanguage::Instance().StoreCB(&LinkStandard, kQiroModuleName);
     g_moduleInstance = m_hInstance;
-    try {
-        QiroErrorCode dropped = CompositorStartup(0);
-        (void)dropped;
-    } catch (...) {
-        // Start-up must not fail the load.
-    }
+    // Start-up must not fail the load.
+    nexa::Quietly([] { CompositorStartup(0).Take(); });
     return TRUE;
 }
 

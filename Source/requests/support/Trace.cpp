@@ -8,6 +8,7 @@
 #include <atomic>
 #include <new>
 #include "QiroTrace.h"
+#include "requests/support/OperationGuard.h"
 
 namespace {
 
@@ -100,20 +101,17 @@ void RTRACE::operator()(LPCWSTR format, ...) const noexcept {
     // Any trace line settles the switch, also one that is never written.
     if (!TracingOn()) return;
     if (!m_level || nexa::CompareNoCase(m_level, RTRACE_LEVEL_DEBUG) == 0) return;
-    try {
+    va_list args;
+    va_start(args, format);
+    // A line that does not fit in memory is dropped.
+    nexa::Quietly([&] {
         std::u16string line = nexa::Format(u"[%d]", int(GetCurrentThreadId()));
         line += m_level;
         if (m_function && *m_function) line += nexa::Format(u"[%s]\t", m_function);
         if (m_file && *m_file) line += nexa::Format(u"[%s(%d)]:\t", m_file, int(m_line));
         else line += u":\t";
-        if (format) {
-            va_list args;
-            va_start(args, format);
-            line += nexa::FormatV(format, args);
-            va_end(args);
-        }
+        if (format) line += nexa::FormatV(format, args);
         OutputDebugStringW(line.c_str());
-    } catch (...) {
-        // A line that does not fit in memory is dropped.
-    }
+    });
+    va_end(args);
 }

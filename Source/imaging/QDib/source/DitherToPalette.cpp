@@ -1,7 +1,8 @@
 // Dither to a palette: makes a 1-, 4-, 8- or 24-bit image from a source by
 // plain nearest colour, ordered dithering with a 16 x 16 threshold matrix,
 // or error diffusion with an adjustable strength; a 24-bit target is instead
-// reduced to 5-6-5 or 5-5-5 levels. Rows are worked from the last to the
+// reduced to 5-6-5 or 5-5-5 levels. Ordered results against a caller's
+// palette become its nearest entries, so the indices match the palette. Rows are worked from the last to the
 // first, so the error of row y reaches row y - 1. Each path is one row
 // producer, picked from a table by kind, source depth and target depth;
 // combinations the table does not list are refused (101), as are a colour
@@ -13,10 +14,11 @@
 #include <memory>
 #include "DestinationGuard.h"
 #include "DitherTables.h"
-#include "NexaMemory.h"
 #include "QNearestColor.h"
 #include "QPixelAccess.h"
 #include "imaging/QDib/QDib.h"
+#include "requests/support/MovableBlock.h"
+#include "requests/support/OperationGuard.h"
 
 namespace {
 using namespace dither;
@@ -37,10 +39,15 @@ struct SDitherState {
     uint32_t eff = 100, factor = 256;
     int16_t* errFirst = nullptr;
     int16_t* errSecond = nullptr;
+    // With a caller's palette, an ordered result (a cube or 16-colour index)
+    // becomes the caller's entry nearest to that index's colour.
+    bool remapOrdered = false;
+    std::array<BYTE, 256> orderedToCaller{};
 
     int Nearest(int r, int g, int b) const {
         return LocateNearestColor(BYTE(r), BYTE(g), BYTE(b), match, colorCount, 3, cache);
     }
+    int Ordered(int index) const { return remapOrdered ? orderedToCaller[size_t(index)] : index; }
 };
 
 typedef void (*RowProducer)(SDitherState& s, const BYTE* src, BYTE* out, LONG y);
@@ -91,7 +98,7 @@ void OrderedCubeRow(SDitherState& s, const BYTE* src, BYTE* out, LONG y) {
         int level[3];
         for (int k = 0; k < 3; ++k)
             level[k] = s.levels.level[size_t(c[k])] + (s.levels.remainder[size_t(c[k])] > t ? 1 : 0);
-        Put(out, x, 8, level[0] + 6 * level[1] + 36 * level[2]);
+        Put(out, x, 8, s.Ordered(level[0] + 6 * level[1] + 36 * level[2]));
     }
 }
 
@@ -110,7 +117,7 @@ void OrderedSixteenRow(SDitherState& s, const BYTE* src, BYTE* out, LONG y) {
         } else {
             index = (r > t ? 1 : 0) + (g > t ? 2 : 0) + (b > t ? 4 : 0) + ((r > 128 || g > 128 || b > 128) ? 8 : 0);
         }
-        Put(out, x, 4, index);
+        Put(out, x, 4, s.Ordered(index));
     }
 }
 
@@ -195,25 +202,6 @@ const Path* FindPath(int kind, int sourceBits, int targetBits, int preQuantise) 
     return nullptr;
 }
 
-// A movable working block, locked for the operation and freed at its end.
-class CWorkBlock final {
-public:
-    explicit CWorkBlock(size_t bytes) : m_block(QMM_ALLOC(QMM_GHND, bytes)) {
-        if (m_block) m_bytes = static_cast<BYTE*>(QMM_LOCK(m_block));
-    }
-    ~CWorkBlock() {
-        if (m_bytes) QMM_UNLOCK(m_block);
-        if (m_block) QMM_FREE(m_block);
-    }
-    BYTE* Bytes() const noexcept { return m_bytes; }
-    CWorkBlock(const CWorkBlock&) = delete;
-    CWorkBlock& operator=(const CWorkBlock&) = delete;
-
-private:
-    QMMBlock m_block;
-    BYTE* m_bytes = nullptr;
-};
-
 class CCacheHold final {
 public:
     explicit CCacheHold(int count) : m_cache(CreateColorLookupCache(count)) {}
@@ -230,13 +218,28 @@ void SetMatch(SDitherState& s, int i, BYTE r, BYTE g, BYTE b) {
     s.match[3 * i] = b; s.match[3 * i + 1] = g; s.match[3 * i + 2] = r;
 }
 
+// The colour each ordered index stands for: the 6 x 6 x 6 cube for an 8-bit
+// target, the 16-colour output palette for a 4-bit one.
+void MapOrderedToCallerPalette(SDitherState& s) {
+    s.remapOrdered = true;
+    if (s.targetBits == 8) {
+        for (int i = 0; i < 216; ++i) {
+            const Rgb c = CubeEntry(i, true);
+            s.orderedToCaller[size_t(i)] = BYTE(s.Nearest(c.r, c.g, c.b));
+        }
+    } else {
+        for (int i = 0; i < 16; ++i)
+            s.orderedToCaller[size_t(i)] = BYTE(s.Nearest(kFourBitOutput[i].r, kFourBitOutput[i].g, kFourBitOutput[i].b));
+    }
+}
+
 }  // namespace
 
 CErrorAutoThrow DitherDIBToPalette(CStatusControl* status, const CRowIterator& source, CRowIterator& destination,
                                    int targetBits, int preQuantise, const BYTE* palette, EDitherKind kind,
                                    BYTE reduceStrength, WORD colorCount, DWORD strengthPercent) {
     CDestinationGuard guard(destination);
-    try {
+    return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         if (!source.IsAttached() || &source == &destination) return QERR::InvalidArgument;
         if (targetBits != 1 && targetBits != 4 && targetBits != 8 && targetBits != 24) return QERR::InvalidArgument;
         if (targetBits <= 8 && colorCount == 0) return QERR::InvalidArgument;
@@ -303,29 +306,33 @@ CErrorAutoThrow DitherDIBToPalette(CStatusControl* status, const CRowIterator& s
         s.factor = strength.factor;
 
         const size_t errorBytes = size_t(width + 2) * 3 * sizeof(int16_t);
-        CWorkBlock errFirst(errorBytes), errSecond(errorBytes), rowCopy(view.GetBytesPerRow()),
-            rowOut(out.GetBytesPerRow());
-        if (!errFirst.Bytes() || !errSecond.Bytes() || !rowCopy.Bytes() || !rowOut.Bytes()) return QERR::OutOfMemory;
-        s.errFirst = reinterpret_cast<int16_t*>(errFirst.Bytes());
-        s.errSecond = reinterpret_cast<int16_t*>(errSecond.Bytes());
+        nexa::CMovableBlock errFirst(errorBytes), errSecond(errorBytes), rowCopyBlock(view.GetBytesPerRow()),
+            rowOutBlock(out.GetBytesPerRow());
+        s.errFirst = errFirst.LockAs<int16_t>();
+        s.errSecond = errSecond.LockAs<int16_t>();
+        BYTE* const rowCopy = rowCopyBlock.LockAs<BYTE>();
+        BYTE* const rowOut = rowOutBlock.LockAs<BYTE>();
+        if (!s.errFirst || !s.errSecond || !rowCopy || !rowOut) return QERR::OutOfMemory;
 
         CStatusControl progress(status);
         if (status) progress.SetProgressRange(height);
         CCacheHold cache(s.colorCount);
         s.cache = s.colorCount ? cache.Locked() : nullptr;
+        // Ordered paths write cube or 16-colour indices (a 1-bit target takes nearest colours).
+        if (palette && kind == eDitherOrdered && targetBits != 1) MapOrderedToCallerPalette(s);
 
         for (LONG y = height - 1; y >= 0; --y) {
             if (status && progress.SetProgress(height - y)) return QERR::Cancelled;
             const BYTE* src = nullptr;
             CErrorAutoThrow rs = view.GetRow(src, y);
             if (rs.IsError()) return rs;
-            std::memcpy(rowCopy.Bytes(), src, view.GetBytesPerRow());
+            std::memcpy(rowCopy, src, view.GetBytesPerRow());
             view.ReleaseRow(y);
-            path->producer(s, rowCopy.Bytes(), rowOut.Bytes(), y);
+            path->producer(s, rowCopy, rowOut, y);
             BYTE* dst = nullptr;
             CErrorAutoThrow rd = out.GetRow(dst, y);
             if (rd.IsError()) return rd;
-            std::memcpy(dst, rowOut.Bytes(), out.GetBytesPerRow());
+            std::memcpy(dst, rowOut, out.GetBytesPerRow());
             out.ReleaseRow(y);
         }
 
@@ -338,9 +345,5 @@ CErrorAutoThrow DitherDIBToPalette(CStatusControl* status, const CRowIterator& s
         }
         guard.Keep();
         return QERR::Success;
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    } catch (const std::bad_alloc&) {
-        return QERR::OutOfMemory;
-    }
+    });
 }

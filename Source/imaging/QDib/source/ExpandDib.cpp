@@ -9,6 +9,7 @@
 #include "QImageServices.h"
 #include "QPixelAccess.h"
 #include "imaging/QDib/QDib.h"
+#include "requests/support/OperationGuard.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ std::vector<BYTE> FillRow(const CRowIterator& destination, CColorRef fill) {
 CErrorAutoThrow ExpandDIBCanvas(CStatusControl* status, const CRowIterator& source, CRowIterator& destination,
                                 const LONG margins[4], CColorRef fill) {
     CDestinationGuard guard(destination);
-    try {
+    return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         if (!source.IsAttached() || !margins || &source == &destination) return QERR::InvalidArgument;
         const EQPixelFormat format = source.GetPixelFormat();
         if (CQPixelFormat(format).HasAlpha() || source.GetBPP() != CQPixelFormat(format).GetBitsPerPixel())
@@ -125,9 +126,5 @@ CErrorAutoThrow ExpandDIBCanvas(CStatusControl* status, const CRowIterator& sour
         if (report(100)) return QERR::Cancelled;
         guard.Keep();
         return QERR::Success;
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    } catch (const std::bad_alloc&) {
-        return QERR::OutOfMemory;
-    }
+    });
 }

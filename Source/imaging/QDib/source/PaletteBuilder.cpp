@@ -12,6 +12,7 @@
 #include "OctTree.h"
 #include "PaletteSource.h"
 #include "imaging/QDib/QDib.h"
+#include "requests/support/OperationGuard.h"
 
 namespace {
 constexpr int kMaxOctreeDepth = 8;
@@ -43,15 +44,17 @@ CErrorAutoThrow PaletteBuilderInit(EPaletteMethod method, WORD colorCount, BYTE 
     b = SPaletteBuild{};
     if (method > ePaletteColorCube || colorCount == 0) return QERR::InvalidArgument;
     if (method == ePaletteOctree && octreeDepth > kMaxOctreeDepth) return QERR::InvalidArgument;
-    try {
+    CErrorAutoThrow made = nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         switch (method) {
         case ePaletteMedianCut: b.medianCut = std::make_unique<CMedianCutPalette>(); break;
         case ePaletteOctree: b.octree = std::make_unique<COctreePalette>(colorCount, octreeDepth); break;
         case ePaletteColorCube: b.cube = std::make_unique<CColorCubePalette>(); break;
         }
-    } catch (const std::bad_alloc&) {
+        return QERR::Success;
+    });
+    if (made.IsError()) {
         b = SPaletteBuild{};
-        return QERR::OutOfMemory;
+        return made;
     }
     b.method = method;
     b.colorCount = colorCount;
@@ -62,7 +65,7 @@ CErrorAutoThrow PaletteBuilderInit(EPaletteMethod method, WORD colorCount, BYTE 
 CErrorAutoThrow PaletteBuilderAddImage(const CRowIterator& image) {
     SPaletteBuild& b = Build();
     if (!b.started) return QERR::InvalidArgument;
-    try {
+    return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         switch (b.method) {
         case ePaletteMedianCut:
             ForEachPaletteColour(image, EPaletteReads::Opaque8BitAndColour,
@@ -77,10 +80,8 @@ CErrorAutoThrow PaletteBuilderAddImage(const CRowIterator& image) {
                                  [&](BYTE r, BYTE g, BYTE bl) { b.cube->Add(r, g, bl); });
             break;
         }
-    } catch (const std::bad_alloc&) {
-        return QERR::OutOfMemory;
-    }
-    return QERR::Success;
+        return QERR::Success;
+    });
 }
 
 int32_t PaletteBuilderGetPalette(RGBQUAD* palette, bool addSystemColours) {
@@ -88,23 +89,16 @@ int32_t PaletteBuilderGetPalette(RGBQUAD* palette, bool addSystemColours) {
     // The cube keeps its counts after its palette is taken, so it can be asked again until the next start.
     const bool cubeKept = b.method == ePaletteColorCube && b.cube;
     if (!palette || (!b.started && !cubeKept)) return -1;
-    int32_t result = -1;
-    try {
+    const int32_t result = nexa::GuardedOr(int32_t(-1), [&]() -> int32_t {
         switch (b.method) {
-        case ePaletteMedianCut:
-            result = b.medianCut->Write(palette, b.colorCount);
-            break;
+        case ePaletteMedianCut: return b.medianCut->Write(palette, b.colorCount);
         case ePaletteOctree:
             std::memset(palette, 0, sizeof(RGBQUAD) * size_t(b.colorCount));
-            result = b.octree->Empty() ? -1 : b.octree->Write(palette);
-            break;
-        case ePaletteColorCube:
-            result = b.cube->Write(palette, b.colorCount);
-            break;
+            return b.octree->Empty() ? -1 : b.octree->Write(palette);
+        case ePaletteColorCube: return b.cube->Write(palette, b.colorCount);
         }
-    } catch (const std::bad_alloc&) {
-        result = -1;
-    }
+        return -1;
+    });
     if (addSystemColours && result >= 0) AddSystemColours(palette, b.colorCount).Take();  // refusal keeps the palette
     // The build ends here; the cube's counts stay for another look until the next start.
     b.medianCut.reset();

@@ -3,9 +3,10 @@
 // previous one is copied whole. The first row is always built.
 #include <cstring>
 #include "DestinationGuard.h"
-#include "NexaMemory.h"
 #include "QPixelAccess.h"
 #include "imaging/QDib/QDib.h"
+#include "requests/support/MovableBlock.h"
+#include "requests/support/OperationGuard.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ void BuildRow(EQPixelFormat format, int bits, const BYTE* src, BYTE* dst, const 
 CErrorAutoThrow ResizeDIBNearest(CStatusControl* status, const CRowIterator& source, CRowIterator& destination,
                                  const UINT& newWidth, const UINT& newHeight) {
     CDestinationGuard guard(destination);
-    try {
+    return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         if (newWidth > UINT(kQDibMaxDimension) || newHeight > UINT(kQDibMaxDimension) || newWidth == 0 || newHeight == 0)
             return QERR::InvalidArgument;
         if (!source.IsAttached() || &source == &destination) return QERR::InvalidArgument;
@@ -70,9 +71,8 @@ CErrorAutoThrow ResizeDIBNearest(CStatusControl* status, const CRowIterator& sou
 
         const uint32_t ratioX = Ratio(newWidth, srcW), ratioY = Ratio(newHeight, srcH);
         // Steps are 32-bit so a wide source cannot overflow them.
-        QMMBlock stepBlock = QMM_ALLOC(QMM_GHND, size_t(newWidth) * sizeof(uint32_t));
-        if (!stepBlock) return QERR::OutOfMemory;
-        auto* steps = static_cast<uint32_t*>(QMM_LOCK(stepBlock));
+        nexa::CMovableBlock stepBlock(size_t(newWidth) * sizeof(uint32_t));
+        auto* steps = stepBlock.LockAs<uint32_t>();
         if (!steps) return QERR::OutOfMemory;
         const uint32_t unit = bits > 8 ? uint32_t(bits / 8) : 1;
         for (uint32_t x = 0, previous = 0; x < newWidth; ++x) {
@@ -102,14 +102,8 @@ CErrorAutoThrow ResizeDIBNearest(CStatusControl* status, const CRowIterator& sou
             }
             previousY = sy;
         }
-        QMM_UNLOCK(stepBlock);
-        QMM_FREE(stepBlock);
         if (result.IsError()) return result;
         guard.Keep();
         return QERR::Success;
-    } catch (const CQException& e) {
-        return e.GetErrorCode();
-    } catch (const std::bad_alloc&) {
-        return QERR::OutOfMemory;
-    }
+    });
 }
