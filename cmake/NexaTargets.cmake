@@ -66,15 +66,23 @@ endfunction()
 
 # nexa_add_gtest(NAME SOURCES a.cpp ... [LIBS lib...])
 # Each test case runs in a process of its own, so process-wide state
-# (singletons, the trace switch) never leaks between cases.
+# (singletons, the trace switch) never leaks between cases. A case that runs
+# no test fails: a name that discovery misread must not pass unseen.
 include(GoogleTest)
+if(DEFINED ENV{NEXA_CORPUS_DIR})
+  set(nexa_corpus_default "$ENV{NEXA_CORPUS_DIR}")
+else()
+  set(nexa_corpus_default "${PROJECT_SOURCE_DIR}/../shared/corpus")
+endif()
+set(NEXA_CORPUS_DIR "${nexa_corpus_default}" CACHE PATH "Folder of the public sample files")
 function(nexa_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "NEXA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-      ENVIRONMENT_MODIFICATION "NEXA_CORPUS_DIR=set:${PROJECT_SOURCE_DIR}/../shared/corpus")
+      ENVIRONMENT_MODIFICATION "NEXA_CORPUS_DIR=set:${NEXA_CORPUS_DIR}"
+      FAIL_REGULAR_EXPRESSION "Running 0 tests from")
 endfunction()
 
 # nexa_add_suite([STANDINS_ONLY] [TEST_MODULES target...])
