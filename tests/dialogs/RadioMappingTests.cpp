@@ -1,6 +1,6 @@
 // Value-to-button and button-to-value mappings of the radio-group dialogs,
 // each read from what the user sees and what OK writes.
-#include "SaveOptionRunners.h"
+#include "dialogs/SaveOptionRunners.h"
 #include "dialogs/EncodeFields.h"
 #include "support/DialogTestSupport.h"
 

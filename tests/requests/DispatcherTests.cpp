@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include "DispatchDoubles.h"
 #include "FileFormat.h"
-#include "FileFormatOptions.h"
+#include "requests/dispatch/FileFormatOptions.h"
 #include "HostAppHook.h"
 #include "HostExecutionContext.h"
 #include "ImageInfo.h"
