@@ -1,7 +1,7 @@
 // The module's dialogs and file-name formatter as the requests reach them.
 #include "requests/dispatch/DialogRoads.h"
 #include "dialogs/FileNmFmt.h"
-#include "SaveOptionRunners.h"
+#include "dialogs/SaveOptionRunners.h"
 #include "requests/registry/FormatTraits.h"
 #include "afxdlg.h"
 #include "afxwin.h"

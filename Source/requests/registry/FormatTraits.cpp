@@ -5,7 +5,7 @@
 #include "requests/registry/FormatTraits.h"
 #include <algorithm>
 #include <array>
-#include "SaveOptionRunners.h"
+#include "dialogs/SaveOptionRunners.h"
 
 namespace {
 

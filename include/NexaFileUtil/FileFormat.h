@@ -5,6 +5,7 @@
 #include "FileFormatList.h"
 #include "FileRequest.h"
 #include "NexaErrorCodes.h"
+#include "NexaFileUtilExport.h"
 #include "afxmt.h"
 #include "atlbase.h"
 #include "ColorSpec.h"
@@ -36,7 +37,7 @@ private:
     LONG m_lockCount = 0;
 };
 
-class CFileFormat : public CFileFormatList {
+class NEXAFILEUTIL_API CFileFormat : public CFileFormatList {
 public:
     CFileFormat();
     ~CFileFormat() override;
