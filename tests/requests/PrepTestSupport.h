@@ -79,10 +79,13 @@ inline std::vector<std::u16string> QuestionTexts(const std::vector<std::vector<u
     return texts;
 }
 
-// An image of the format with pixels that vary over rows and columns.
+// An image of the format with pixels that vary over rows and columns; an
+// indexed one has a palette of colours, not of greys.
 inline CRowIteratorBands MakeImage(EQPixelFormat format, LONG width = 8, LONG height = 6) {
     CRowIteratorBands image;
-    EXPECT_EQ(image.Create(width, height, format).Take(), 0);
+    RGBQUAD palette[256];
+    for (int i = 0; i < 256; ++i) palette[i] = RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i * 7), 0};
+    EXPECT_EQ(image.Create(width, height, format, nullptr, reinterpret_cast<const BYTE*>(palette)).Take(), 0);
     for (LONG y = 0; y < height; ++y) {
         BYTE* row = nullptr;
         EXPECT_EQ(image.GetRow(row, y).Take(), 0);
