@@ -78,12 +78,7 @@ constexpr std::pair<EPrepFillIn, PFNFillIn> kFillIns[] = {
     {F::Jp2, Jp2},      {F::WpgReset, WpgReset},     {F::Hdp, Hdp},
 };
 
-constexpr bool FillInsInOrder() {
-    for (size_t i = 0; i < std::size(kFillIns); ++i)
-        if (size_t(kFillIns[i].first) != i) return false;
-    return size_t(F::Hdp) + 1 == std::size(kFillIns);
-}
-static_assert(FillInsInOrder(), "one fill-in for each EPrepFillIn, in its order");
+static_assert(KeyedInOrder(kFillIns, F::Hdp), "one fill-in for each EPrepFillIn, in its order");
 
 }  // namespace
 

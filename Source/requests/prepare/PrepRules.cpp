@@ -500,12 +500,7 @@ constexpr std::pair<EPrepRule, PFNRule> kRules[] = {
     {P::Id71, Id71},        {P::Hdp, Hdp},         {P::Webp, Webp},
 };
 
-constexpr bool RulesInOrder() {
-    for (size_t i = 0; i < std::size(kRules); ++i)
-        if (size_t(kRules[i].first) != i) return false;
-    return size_t(P::Webp) + 1 == std::size(kRules);
-}
-static_assert(RulesInOrder(), "one rule for each EPrepRule, in its order");
+static_assert(KeyedInOrder(kRules, P::Webp), "one rule for each EPrepRule, in its order");
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // question), and the working image each conversion step replaces. Steps and
 // No answers raise their code, so a rule reads as its list of steps.
 #pragma once
+#include <cstddef>
 #include "EncodeParms.h"
 #include "ImageFitting.h"
 #include "QRowIterator.h"
@@ -128,6 +129,15 @@ private:
     bool m_converted = false;
     CRowIteratorBands m_work;
 };
+
+// True when a table keyed by an enumeration holds each value once, in order,
+// from 0 up to `last`.
+template <class Key, class Row, size_t N>
+constexpr bool KeyedInOrder(const Row (&table)[N], Key last) {
+    for (size_t i = 0; i < N; ++i)
+        if (size_t(table[i].first) != i) return false;
+    return size_t(last) + 1 == N;
+}
 
 // Stored save settings into the options a rule needs (before the rule).
 void FillInSettings(CPrepRun& run, vcFileFmtAppHook* hook);
