@@ -301,3 +301,51 @@ TEST_F(PrepStepsTest, PixelMetricsIntoTheBitmapHeader) {
 }
 
 }  // namespace
+
+namespace {
+
+// A user who cancels at the first progress report.
+struct CCancellingSink final : IQStatusSink {
+    void OnStatusText(const WCHAR*) override {}
+    int OnStatusProgress(LONG, LONG) override { return 1; }
+};
+
+TEST_F(PrepStepsTest, AFailingStepEndsThePreparationWithItsCode) {
+    struct {
+        const char* name;
+        uint32_t format;
+        EQPixelFormat image;
+        LONG width, height;
+        uint32_t subType;
+    } cases[] = {
+        {"MacResize", 32, eQPF_24BitRGB, 700, 800, 0},
+        {"MacDither", 32, eQPF_24BitRGB, 300, 200, 0},
+        {"GifColourReduction", 20, eQPF_24BitRGB, 64, 64, 0},
+        {"RleStretch", 49, eQPF_1Bit, 100, 100, 100},
+    };
+    for (const auto& c : cases) {
+        CCancellingSink sink;
+        CStatusControl status;
+        status.SetSink(&sink);
+        const CRowIteratorBands source = MakeImage(c.image, c.width, c.height);
+        CEncodeParmsHolder parms{EQiroFileFormats(c.format)};
+        parms->subType = c.subType;
+        CRowIteratorBands result;
+        EXPECT_EQ(Prep(parms.Get(), source, result, false, &status, (unsigned short)source.GetBPP()).Take(),
+                  QERR::Cancelled)
+            << c.name;
+        EXPECT_FALSE(result.IsAttached()) << c.name;
+    }
+}
+
+TEST_F(PrepStepsTest, TheFittingsResizePassesItsErrorOn) {
+    CCancellingSink sink;
+    CStatusControl status;
+    status.SetSink(&sink);
+    const CRowIteratorBands source = MakeImage(eQPF_24BitRGB, 64, 64);
+    CRowIteratorBands result;
+    EXPECT_EQ(list.AdjustDIBSize(&status, SIZE{32, 32}, false, source, result).Take(), QERR::Cancelled);
+    EXPECT_FALSE(result.IsAttached());
+}
+
+}  // namespace
