@@ -31,7 +31,8 @@ public:
     using CFileFormat::SetDIBPixelMetrics;
 
     void Add(uint32_t id, FFMT_TYPE type, const char16_t* handle = nullptr) {
-        const std::u16string extension = u".f" + std::u16string(std::to_string(id).begin(), std::to_string(id).end());
+        const std::string digits = std::to_string(id);
+        const std::u16string extension = u".f" + std::u16string(digits.begin(), digits.end());
         ASSERT_EQ(AddFormat(EQiroFileFormats(id), type, FFMT_SUPPORT_BOTH, false, false, u"Test format", u"",
                             extension.c_str(), u"", handle, false)
                       .Take(),
