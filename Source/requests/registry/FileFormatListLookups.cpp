@@ -6,6 +6,7 @@
 #include <cstring>
 #include "FileFormatList.h"
 #include "requests/registry/FileFormatListText.h"
+#include "requests/registry/FormatTraits.h"
 #include "requests/support/OperationGuard.h"
 #include "wstr.h"
 
@@ -43,8 +44,8 @@ CErrorAutoThrow CFileFormatList::LookupExtension(const WCHAR* text, EQiroFileFor
         if (!EqualsNoCase(record.text, ext)) continue;
         if (only != QFF_NONE && record.formatId != only) continue;
         if (officeOnly) {
-            const FMTDATA_LIST* format = FindFormatRecord(table, m_numFormats, EQiroFileFormats(record.formatId));
-            if (record.formatId < QFF_FIRST_OFFICE || !format || format->type != FFMT_TYPE_MSI_FILTER) continue;
+            const FMTDATA_LIST* format = FindFormat(table, m_numFormats, EQiroFileFormats(record.formatId));
+            if (!InOfficeRange(record.formatId) || !format || format->type != FFMT_TYPE_MSI_FILTER) continue;
         }
         *id = EQiroFileFormats(record.formatId);
         // A camera RAW format may list "tif"; such a file is opened as TIFF.
