@@ -44,7 +44,7 @@ CErrorAutoThrow CFileFormatList::LookupExtension(const WCHAR* text, EQiroFileFor
         if (!EqualsNoCase(record.text, ext)) continue;
         if (only != QFF_NONE && record.formatId != only) continue;
         if (officeOnly) {
-            const FMTDATA_LIST* format = FindFormat(table, m_numFormats, EQiroFileFormats(record.formatId));
+            const FMTDATA_LIST* format = FindFormatRecord(table, m_numFormats, EQiroFileFormats(record.formatId));
             if (!InOfficeRange(record.formatId) || !format || format->type != FFMT_TYPE_MSI_FILTER) continue;
         }
         *id = EQiroFileFormats(record.formatId);
