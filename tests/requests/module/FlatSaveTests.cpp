@@ -120,6 +120,23 @@ TEST_F(FlatSaveTest, RefusedSavesCreateNoFileAndLeaveTheTargetAlone) {
     }
 }
 
+TEST_F(FlatSaveTest, ANoToAQuestionEndsTheSaveWithoutAFile) {
+    StartFacade();
+    PutOld("old.gif");
+    CAnswerScriptDriver no(CAnswerScriptDriver::Standing::No);
+    CDialogDriverScope scope(&no);
+    for (const char* name : {"old.gif", "new.gif"}) {
+        AfxGetDialogJournal().Clear();
+        CRowIterator image = Picture();
+        CEncodeParmsHolder parms(QFF_GIF);
+        EXPECT_EQ(Save(Path(name), image, parms.Get()).Take(), QERR::Cancelled) << name;
+        EXPECT_EQ(AfxGetDialogJournal().messageBoxes.size(), 1u) << name;
+    }
+    EXPECT_EQ(Content("old.gif"), kOld);
+    EXPECT_FALSE(fs::exists(m_files / "new.gif"));
+    EXPECT_EQ(FileCount(), 1u);
+}
+
 TEST_F(FlatSaveTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     StartFacade();
     struct Case {
