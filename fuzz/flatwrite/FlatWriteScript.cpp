@@ -249,7 +249,7 @@ int RunFlatWriteScript(const uint8_t* data, size_t size) {
     specs.dib.width = 1 + in.Byte() % 8;
     specs.dib.height = 1 + in.Byte() % 8;
     specs.dib.bitsPerPixel = (in.Byte() & 1) ? 24 : 8;
-    CEncodeParmsHolder parms(EQiroFileFormats(kFormats[in.Byte() % std::size(kFormats)]));
+    CEncodeParmsHolder parms{EQiroFileFormats(kFormats[in.Byte() % std::size(kFormats)])};
     SImageInfo info;
     info.attributes.unit = in.Byte() % 4;
     info.encodeParms.compression = in.Byte() % 12;
