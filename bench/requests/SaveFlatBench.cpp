@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchPicture.h"
 #include "ConfiguredFacade.h"
 #include "EncodeParms.h"
 #include "QRowIterator.h"
@@ -21,23 +22,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kSide = 4096;
 constexpr int kJpegQuality = 80;
 
-// Diagonal colour bands with a little hashed noise, as the open benchmark draws them.
-std::vector<unsigned char> PictureBgr() {
-    std::vector<unsigned char> bgr(size_t(kSide) * kSide * 3);
-    size_t at = 0;
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            const unsigned hash = (unsigned(x) * 73856093u) ^ (unsigned(y) * 19349663u);
-            const int noise = int(hash >> 29);
-            bgr[at++] = static_cast<unsigned char>(((x + y) >> 5) + noise);
-            bgr[at++] = static_cast<unsigned char>((x >> 4) ^ (y >> 6));
-            bgr[at++] = static_cast<unsigned char>((y >> 4) + noise);
-        }
-    return bgr;
-}
 
 struct SPicture {
     fs::path folder = fs::temp_directory_path() / ("save-flat-bench-" + std::to_string(getpid()));

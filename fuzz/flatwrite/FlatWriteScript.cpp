@@ -13,36 +13,10 @@
 #include "NexaMemory.h"
 #include "SConduit.h"
 #include "conduits/flatwrite/FlatWriteConduit.h"
+#include "../ScriptBytes.h"
 
 namespace {
 
-class CScriptBytes final {
-public:
-    CScriptBytes(const uint8_t* data, size_t size) : m_data(data), m_left(size) {}
-    bool More() const { return m_left > 0; }
-    // Past the end every byte reads 0.
-    void Bytes(void* out, size_t count) {
-        const size_t taken = std::min(count, m_left);
-        if (taken) std::memcpy(out, m_data, taken);
-        std::memset(static_cast<uint8_t*>(out) + taken, 0, count - taken);
-        m_data += taken;
-        m_left -= taken;
-    }
-    uint8_t Byte() {
-        uint8_t value;
-        Bytes(&value, 1);
-        return value;
-    }
-    uint32_t Word() {
-        uint32_t value;
-        Bytes(&value, sizeof value);
-        return value;
-    }
-
-private:
-    const uint8_t* m_data;
-    size_t m_left;
-};
 
 // The formats the script's write list holds: kept depths, reductions,
 // layered targets and the brush format.
@@ -56,7 +30,7 @@ uint32_t SizeField(CScriptBytes& in) {
     const uint8_t choice = in.Byte();
     if (choice < 200) return Record::kSize;
     if (choice < 228) return Record::kSize - 1;
-    return in.Word();
+    return in.Take<uint32_t>();
 }
 
 CRowIteratorBands Image(CScriptBytes& in, EQPixelFormat format, LONG width, LONG height) {
@@ -121,7 +95,7 @@ void Step(CScriptBytes& in, SConduit* conduit, SModule& module) {
         break;
     case 2: {  // somebody else's block
         if (!module.foreign) module.foreign = QMM_ALLOC(QMM_GHND, 4u * (1 + in.Byte() % 8));
-        SPaletteData theirs{SPaletteData::kSize, {}, module.foreign, in.Word(), {}};
+        SPaletteData theirs{SPaletteData::kSize, {}, module.foreign, in.Take<uint32_t>(), {}};
         Call<CONDUIT_CB_FreePalette>(conduit, &theirs);
         break;
     }
@@ -181,7 +155,7 @@ void Step(CScriptBytes& in, SConduit* conduit, SModule& module) {
     case 10: {
         CEncodeParmsHolder parms;
         Call<CONDUIT_CB_GetEncodeParms>(conduit, parms.Get());
-        parms->quality = int16_t(in.Word());
+        parms->quality = int16_t(in.Take<uint32_t>());
         parms->size = SizeField<SEncodeParms>(in);
         Call<CONDUIT_CB_SetEncodeParms>(conduit, parms.Get());
         parms->size = SEncodeParms::kSize;
