@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include "QRowIterator.h"
 
 class CScriptBytes final {
 public:
@@ -31,3 +32,13 @@ private:
     const uint8_t* m_data;
     size_t m_left;
 };
+
+// Every row of the image from the script's bytes.
+inline void FillRows(CScriptBytes& in, CRowIterator& image) {
+    for (LONG y = 0; y < image.GetHeight(); ++y) {
+        BYTE* row = nullptr;
+        if (image.GetRow(row, y).Take()) continue;
+        in.Bytes(row, image.GetBytesPerRow());
+        image.ReleaseRow(y);
+    }
+}

@@ -50,12 +50,7 @@ CRowIteratorBands Raster(CScriptBytes& in) {
                      colours ? std::min(colours, 8) : -1)
             .Take())
         return image;
-    for (LONG y = 0; y < height; ++y) {
-        BYTE* row = nullptr;
-        if (image.GetRow(row, y).Take()) continue;
-        in.Bytes(row, image.GetBytesPerRow());
-        image.ReleaseRow(y);
-    }
+    FillRows(in, image);
     return image;
 }
 

@@ -40,12 +40,7 @@ CRowIteratorBands Image(CScriptBytes& in, EQPixelFormat format, LONG width, LONG
     const int colours = 1 + in.Byte() % 16;
     if (image.Create(width, height, format, nullptr, reinterpret_cast<const BYTE*>(palette), colours).Take())
         return image;
-    for (LONG y = 0; y < height; ++y) {
-        BYTE* row = nullptr;
-        if (image.GetRow(row, y).Take()) continue;
-        in.Bytes(row, image.GetBytesPerRow());
-        image.ReleaseRow(y);
-    }
+    FillRows(in, image);
     return image;
 }
 
