@@ -2,7 +2,7 @@
 // soon as the dialog has painted once.
 #include "DialogIds.h"
 #include "DialogResources.h"
-#include "OpenOptionDialogs.h"
+#include "dialogs/OpenOptionDialogs.h"
 
 using namespace dlgid;
 

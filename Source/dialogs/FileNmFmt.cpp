@@ -5,7 +5,7 @@
 // is always a plain file name, never a path.
 #include "FileNmFmt.h"
 #include <climits>
-#include "QiroTrace.h"
+#include "requests/support/QiroTrace.h"
 #include "DialogResources.h"
 #include "ModifyFNFmtDlg.h"
 #include "NexaControls.h"

@@ -2,7 +2,7 @@
 // radio groups, and which controls each choice enables.
 #include "DialogIds.h"
 #include "SaveOptionDialogs.h"
-#include "SaveOptionRunners.h"
+#include "dialogs/SaveOptionRunners.h"
 
 using namespace encfield;
 using namespace dlgid;

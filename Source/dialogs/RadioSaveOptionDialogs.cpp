@@ -3,7 +3,7 @@
 // the mapping both ways; the classes only pick their row.
 #include "RadioSaveOptionDialogs.h"
 #include "DialogIds.h"
-#include "SaveOptionRunners.h"
+#include "dialogs/SaveOptionRunners.h"
 
 using namespace encfield;
 

@@ -5,7 +5,7 @@
 #include "EncodeFields.h"
 #include "NexaControls.h"
 #include "SaveOptionDialog.h"
-#include "SaveOptionRunners.h"
+#include "dialogs/SaveOptionRunners.h"
 #include "requests/support/OperationGuard.h"
 
 using namespace encfield;

@@ -2,8 +2,8 @@
 // replacement face and whether it serves every further missing face.
 #include "DialogIds.h"
 #include "DialogResources.h"
-#include "OpenOptionDialogs.h"
-#include "SaveOptionRunners.h"
+#include "dialogs/OpenOptionDialogs.h"
+#include "dialogs/SaveOptionRunners.h"
 
 using namespace dlgid;
 

@@ -3,7 +3,7 @@
 // the extra button when the caller allows it.
 #include "DialogIds.h"
 #include "SaveOptionDialogs.h"
-#include "SaveOptionRunners.h"
+#include "dialogs/SaveOptionRunners.h"
 #include "ColorSpec.h"
 
 using namespace encfield;

@@ -4,7 +4,7 @@
 #include "DialogIds.h"
 #include "NativeVersionSetting.h"
 #include "SaveOptionDialogs.h"
-#include "SaveOptionRunners.h"
+#include "dialogs/SaveOptionRunners.h"
 #include "ColorSpec.h"
 
 using namespace encfield;

@@ -2,7 +2,7 @@
 // interleave and colour order.
 #include "DialogIds.h"
 #include "SaveOptionDialogs.h"
-#include "SaveOptionRunners.h"
+#include "dialogs/SaveOptionRunners.h"
 
 using namespace encfield;
 using namespace dlgid;

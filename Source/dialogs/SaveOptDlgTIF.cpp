@@ -2,7 +2,7 @@
 // profile that goes with the model (working space for RGB, CMYK profile).
 #include "DialogIds.h"
 #include "SaveOptionDialogs.h"
-#include "SaveOptionRunners.h"
+#include "dialogs/SaveOptionRunners.h"
 #include "ColorSpec.h"
 
 using namespace encfield;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
-#include <functional>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -19,20 +19,20 @@ constexpr QiroErrorCode kCodeBase = 1000;
 // Answers every operation by noting which one was reached.
 class RecordingConduit : public VConduit {
 public:
-    int reached = -1;
+    std::string reached;
     int calls = 0;
     bool answer = true;
     QiroErrorCode throwCode = 0;
 
 #define NEXA_TEST_OP(index, name, result, params) \
-    result name params override { return Reach<result>(index); }
+    result name params override { return Reach<result>(index, #name); }
     NEXA_CONDUIT_OPERATIONS(NEXA_TEST_OP)
 #undef NEXA_TEST_OP
 
 private:
     template <class R>
-    R Reach(int index) {
-        reached = index;
+    R Reach(int index, const char* name) {
+        reached = name;
         ++calls;
         if (throwCode) throw CQException(throwCode);
         if constexpr (std::is_same_v<R, bool>) {
@@ -58,16 +58,18 @@ struct Slot {
     uint32_t index;
     const char* name;
     bool isValue;
-    std::function<int(uint8_t* record, CONDUIT_HANDLE handle)> call;
+    // Calls the callback stored at slot `at` as this operation's callback.
+    int (*callAt)(uint8_t* record, uint32_t at, CONDUIT_HANDLE handle);
+    int call(uint8_t* record, CONDUIT_HANDLE handle) const { return callAt(record, index, handle); }
 };
 
 std::vector<Slot> AllSlots() {
     std::vector<Slot> slots;
-#define NEXA_TEST_SLOT(index, name, result, params)                                                    \
-    slots.push_back({index, #name, std::is_same_v<result, bool>, [](uint8_t* record, CONDUIT_HANDLE h) { \
-                         PFNConduitCallback##name fn;                                                  \
-                         std::memcpy(&fn, record + 40 + 8 * (index), sizeof fn);                       \
-                         return fn ? CallRaw(fn, h) : -1;                                              \
+#define NEXA_TEST_SLOT(index, name, result, params)                                                 \
+    slots.push_back({index, #name, std::is_same_v<result, bool>, [](uint8_t* record, uint32_t at, CONDUIT_HANDLE h) { \
+                         PFNConduitCallback##name fn;                                               \
+                         std::memcpy(&fn, record + 40 + 8 * at, sizeof fn);                         \
+                         return fn ? CallRaw(fn, h) : -1;                                           \
                      }});
     NEXA_CONDUIT_OPERATIONS(NEXA_TEST_SLOT)
 #undef NEXA_TEST_SLOT
@@ -113,19 +115,55 @@ TEST(ConduitProtocol, RecordLayoutBehindTheVtablePointer) {
     }
 }
 
+// Every callback index with its operation, written out from the protocol's
+// table, so that a slip in the operation list cannot check itself.
+struct PinnedSlot {
+    uint32_t index;
+    const char* name;
+};
+constexpr PinnedSlot kPinnedSlots[] = {
+    {0, "WantsAlphaChannels"}, {1, "WantsImage"}, {2, "WantsMetadata"}, {3, "WantsExif"},
+    {4, "QueryAlphaOption"}, {5, "EndShapeLayer"}, {6, "HasThumbnailTarget"}, {7, "WantsFlatImage"},
+    {8, "WantsVectorImport"}, {9, "GetEncodeFlag53"}, {10, "WantsCompositeImage"}, {11, "IsVectorExport"},
+    {12, "HasThumbnailSpecs"}, {13, "IsVornelDataOnly"}, {14, "GetMaterialResourceCount"}, {15, "GetNamedResourceCount"},
+    {16, "GetNamedRasterResourceCount"}, {17, "GetAlphaChannelCount"}, {18, "ReservedQuery"}, {19, "GetPalette"},
+    {20, "GetCompositeDib"}, {21, "GetCompositeDibWithAlpha"}, {22, "GetCompositeImage"}, {23, "GetCompositeImageWithAlpha"},
+    {24, "GetCreatorInfo"}, {25, "GetExifBlock"}, {26, "GetIptcInfo"}, {27, "GetThumbnailSpecs"},
+    {28, "GetEncodeParms"}, {29, "GetGridGuideInfo"}, {30, "GetFileFormat"}, {31, "GetGraphicAttributes"},
+    {32, "GetNextAlphaChannel"}, {33, "GetLayer"}, {34, "GetShape"}, {35, "GetMaterialResource"},
+    {36, "GetNamedResource"}, {37, "GetNamedRasterResource"}, {38, "GetEncodeValue32"}, {39, "GetFirstAlphaChannel"},
+    {40, "GetSelectionMask"}, {41, "GetThumbnail"}, {42, "ShowImportOptions"}, {43, "SetImageInfoValue"},
+    {44, "SetPalette"}, {45, "SetCompositeDib"}, {46, "SetCompositeDibWithAlpha"}, {47, "SetCompositeImage"},
+    {48, "SetCompositeImageWithAlpha"}, {49, "SetCreatorInfo"}, {50, "SetIptcInfo"}, {51, "SetExifBlock"},
+    {52, "SetEncodeParms"}, {53, "ReapplyDocumentInfo"}, {54, "SetGridGuideInfo"}, {55, "SetFileFormat"},
+    {56, "SetGraphicAttributes"}, {57, "AddAlphaChannel"}, {58, "AddLayer"}, {59, "AddRasterLayerDib"},
+    {60, "AddRasterLayerImage"}, {61, "AddRasterLayerDibWithAlpha"}, {62, "AddShape"}, {63, "AddMaterialResource"},
+    {64, "AddNamedResource"}, {65, "AddNamedRasterResource"}, {66, "SetLayerCount"}, {67, "AddSelectionMask"},
+    {68, "SetEmbeddedThumbnail"}, {69, "NotifyGraphic"}, {70, "FreeAlphaChannel"}, {71, "FreePalette"},
+    {72, "FreeLayer"}, {73, "FreeSelectionMask"}, {74, "FreeThumbnail"}, {75, "ResetLayerEnumeration"},
+    {76, "ResetAlphaChannelEnumeration"}, {77, "IsThumbnailSizeAcceptable"}, {78, "GetOpenOptions"}, {79, "SetOpenOptions"},
+    {80, "AttachOpenOptions"}, {81, "HasHighBitDepthLayer"}, {82, "SetImageInfoString1"}, {83, "SetImageInfoString2"},
+};
+static_assert(std::size(kPinnedSlots) == 84);
+
 TEST(ConduitProtocol, EveryIndexReachesItsOperation) {
     RecordingConduit conduit;
     uint8_t* record = RecordOf(conduit);
-    for (const Slot& slot : AllSlots()) {
-        SCOPED_TRACE(slot.name);
-        conduit.reached = -1;
-        int answer = slot.call(record, record + 8);
-        EXPECT_EQ(conduit.reached, int(slot.index));
-        EXPECT_EQ(answer, slot.isValue ? 1 : kCodeBase + int(slot.index));
+    const std::vector<Slot> slots = AllSlots();
+    for (const PinnedSlot& pinned : kPinnedSlots) {
+        SCOPED_TRACE(pinned.name);
+        auto slot = std::find_if(slots.begin(), slots.end(), [&](const Slot& s) { return pinned.name == std::string(s.name); });
+        ASSERT_NE(slot, slots.end());
+        // Calling through a wrong slot would call a callback of another type.
+        ASSERT_EQ(slot->index, pinned.index);
+        conduit.reached.clear();
+        const int answer = slot->callAt(record, pinned.index, record + 8);
+        EXPECT_EQ(conduit.reached, pinned.name);
+        EXPECT_EQ(answer, slot->isValue ? 1 : kCodeBase + int(pinned.index));
     }
     // A false answer passes through unchanged as well.
     conduit.answer = false;
-    for (const Slot& slot : AllSlots())
+    for (const Slot& slot : slots)
         if (slot.isValue) {
             EXPECT_EQ(slot.call(record, record + 8), 0) << slot.name;
         }

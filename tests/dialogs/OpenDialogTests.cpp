@@ -1,7 +1,7 @@
 // The raw-data options, the missing-font dialog with its remembered answer,
 // and the drop-file helper.
-#include "OpenOptionDialogs.h"
-#include "SaveOptionRunners.h"
+#include "dialogs/OpenOptionDialogs.h"
+#include "dialogs/SaveOptionRunners.h"
 #include "afxwin.h"
 #include "support/DialogTestSupport.h"
 

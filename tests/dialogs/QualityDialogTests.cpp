@@ -3,7 +3,7 @@
 // version table with its registry value.
 #include "ColorSpec.h"
 #include "QFFStrings.h"
-#include "SaveOptionRunners.h"
+#include "dialogs/SaveOptionRunners.h"
 #include "support/DialogTestSupport.h"
 
 using namespace testsupport;

@@ -1,6 +1,6 @@
 // Value-to-button and button-to-value mappings of the radio-group dialogs,
 // each read from what the user sees and what OK writes.
-#include "SaveOptionRunners.h"
+#include "dialogs/SaveOptionRunners.h"
 #include "dialogs/EncodeFields.h"
 #include "support/DialogTestSupport.h"
 
@@ -127,7 +127,10 @@ TEST_P(RadioMappingTest, ClickedButtonWritesItsValue) {
     EXPECT_EQ(ef::Get(&rec, row.field), row.written);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RadioMappingTest, ::testing::ValuesIn(kRows));
+INSTANTIATE_TEST_SUITE_P(Table, RadioMappingTest, ::testing::ValuesIn(kRows), [](const auto& info) {
+    const Row& r = info.param;
+    return std::string(r.dialog) + "Field" + std::to_string(r.field.offset) + "Value" + std::to_string(r.value);
+});
 
 TEST_F(DialogTest, ZTAlwaysWritesVersionFive) {
     SEncodeParms rec = MakeRecord(QFF_ZT);

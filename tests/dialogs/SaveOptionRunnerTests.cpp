@@ -1,7 +1,7 @@
 // The contract every save-option runner keeps, over all 22 of them.
 #include "support/DialogTestSupport.h"
 #include "NexaLanguage.h"
-#include "SaveOptionRunners.h"
+#include "dialogs/SaveOptionRunners.h"
 #include "afxwin.h"
 #include "dialogs/EncodeFields.h"
 

@@ -193,7 +193,22 @@ TEST(BlendRows, NormalTakesTheLayerByItsShare) {
     // The fast paths give what the general path gives.
     Row fast(3, 200, 3), general(3, 200, 3);
     fast.Run(eBlendNormal, 255);
+    // Opacity 254, the first below the fast path: a = m * o / 255, n = c + (255 - c) * a / 255,
+    // each channel mixed by the share a / n, and the canvas mask becomes n.
+    const Row before = general;
     general.Run(eBlendNormal, 254);
+    const BYTE* lut = GetMask64KLUT();
+    const uint32_t* ratio = GetAlphaRatioTable();
+    int mixed = 0;
+    for (size_t i = 0; i < 200; ++i) {
+        const uint32_t a = lut[before.layerMask[i] * 254u], c = before.canvasMask[i];
+        const uint32_t n = a ? c + lut[(255 - c) * a] : c, r = a ? ratio[a * 256 + n] : 0;
+        for (size_t k = 3 * i; k < 3 * i + 3; ++k)
+            ASSERT_EQ(general.canvas[k], BYTE((before.canvas[k] * (65536 - r) + before.layer[k] * r + 32768) >> 16)) << i;
+        ASSERT_EQ(general.canvasMask[i], n) << i;
+        mixed += a != 0 && general.canvas[3 * i] != before.canvas[3 * i];
+    }
+    EXPECT_GT(mixed, 100);
     Row generalFull(3, 200, 3);
     SBlendRowContext ctx{};
     SetupBlendRowContext(&ctx, generalFull.canvas.data(), generalFull.canvasMask.data(), generalFull.layer.data(),

@@ -305,7 +305,7 @@ bool LibpngArgb(const std::string& path, std::vector<uint32_t>& out) {
 
 TEST(GdiplusCodecDecode, CorpusFilesDecodeAsTheLibraryReadsThemOrAnswerTheirCode) {
     const std::string corpus = gdiptest::CorpusDir();
-    if (corpus.empty()) GTEST_SKIP() << "no sample corpus";
+    if (corpus.empty()) return gdiptest::MissingCorpus();
     const fs::path png = fs::path(corpus) / "png";
     CGdiplusCodec codec;
     for (const auto& entry : fs::directory_iterator(png)) {

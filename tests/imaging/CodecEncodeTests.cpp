@@ -62,6 +62,53 @@ TEST(GdiplusCodecEncode, TiffCompressionComesFromItsTable) {
     }
 }
 
+// Which pixels of a 1-bit TIFF are white, row by row, as libtiff reads them.
+std::vector<bool> TiffWhitePixels(const std::string& path) {
+    std::vector<bool> white;
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    if (!t) return white;
+    uint32_t w = 0, h = 0;
+    uint16_t bits = 0, photometric = 0;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+    std::vector<BYTE> row(size_t(TIFFScanlineSize(t)));
+    for (uint32_t y = 0; bits == 1 && y < h && TIFFReadScanline(t, row.data(), y) == 1; ++y)
+        for (uint32_t x = 0; x < w; ++x) white.push_back(bool(row[x / 8] >> (7 - x % 8) & 1) == (photometric == PHOTOMETRIC_MINISBLACK));
+    TIFFClose(t);
+    return white;
+}
+
+TEST(GdiplusCodecEncode, BilevelTiffTakesTheFaxCompressions) {
+    TempDir tmp;
+    CGdiplusCodec codec;
+    const RGBQUAD blackWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    const LONG w = 19, h = 7;
+    CRowIteratorBands image;
+    ASSERT_EQ(QiroErrorCode(image.Create(w, h, eQPF_1Bit, nullptr, reinterpret_cast<const BYTE*>(blackWhite), 2)), 0);
+    std::vector<bool> white;
+    for (LONG y = 0; y < h; ++y) {
+        BYTE* row = nullptr;
+        ASSERT_EQ(QiroErrorCode(image.GetRow(row, y)), 0);
+        for (LONG x = 0; x < w; ++x) {
+            const bool on = (x * 3 + y * 5) % 7 < 3;
+            row[x / 8] = BYTE(on ? row[x / 8] | 0x80 >> x % 8 : row[x / 8] & ~(0x80 >> x % 8));
+            white.push_back(on);
+        }
+        image.ReleaseRow(y);
+    }
+    const struct {
+        uint32_t field;
+        uint16_t compression;
+    } cases[] = {{3, COMPRESSION_CCITTFAX3}, {5, COMPRESSION_CCITTFAX4}, {8, COMPRESSION_CCITTRLE}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(EncodeTo(codec, image, QFF_TIF, tmp.File("b.tif"), 0, c.field), 0) << c.field;
+        EXPECT_EQ(TiffCompressionOf(tmp.Native("b.tif")), c.compression) << c.field;
+        EXPECT_EQ(TiffWhitePixels(tmp.Native("b.tif")), white) << c.field;
+    }
+}
+
 TEST(GdiplusCodecEncode, OtherFormatsAndMissingImagesAreRefused) {
     TempDir tmp;
     CGdiplusCodec codec;

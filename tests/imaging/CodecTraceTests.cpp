@@ -1,7 +1,7 @@
 // The trace lines the built-in codec writes (each test is a process of its
 // own, so the trace switch is turned on afresh).
 #include "CodecTestSupport.h"
-#include "QiroTrace.h"
+#include "requests/support/QiroTrace.h"
 #include "nexa_platform.h"
 
 namespace {

@@ -59,6 +59,28 @@ TEST(PaletteBuilder, MedianCutSplitsManyColoursIntoTheCount) {
     EXPECT_GT(distinct.size(), 200u);
 }
 
+// Nine colours on a red-blue diagonal (5-bit red 2i, green 0, blue 16 - 2i;
+// counts 4, 3, then 1 each) split into two colours, worked by hand:
+// - red and blue both span 16: blue is not wider, so the box sorts along red;
+// - the ends start at entries 0 (sum 4) and 8 (sum 1), move in by 8 / 8 = 1
+//   entry each (sums 7 and 2), then the smaller sum takes the next entry: the
+//   high end walks down to entry 2 (sum 7); on equal sums the high end takes
+//   entry 1 (sum 10) and they meet;
+// - 7 does not exceed 10, so the first part is entry 0 alone, one colour;
+// - each part gives the plain average of its widened colours:
+//   (0, 0, 132), and for entries 1 to 8 red 592 / 8 = 74, blue 460 / 8 = 57.
+TEST(PaletteBuilder, MedianCutSplitsAsWorkedByHand) {
+    std::vector<Rgb> pixels;
+    const int counts[9] = {4, 3, 1, 1, 1, 1, 1, 1, 1};
+    for (int i = 0; i < 9; ++i)
+        for (int n = 0; n < counts[i]; ++n) pixels.push_back({i * 16, 0, (16 - 2 * i) * 8});
+    int result;
+    auto palette = BuildWith(ePaletteMedianCut, 2, FromColours(pixels), result);
+    ASSERT_EQ(result, 2);
+    EXPECT_EQ(Of(palette[0]), Rgb(0, 0, 132));
+    EXPECT_EQ(Of(palette[1]), Rgb(74, 0, 57));
+}
+
 TEST(PaletteBuilder, OctreeStaysWithinTheCountAndKeepsExactGreys) {
     COctreePalette tree(256, 8);
     for (int i = 0; i < 1000; ++i) {
@@ -100,6 +122,22 @@ TEST(PaletteBuilder, ColourCubeMergesTheCheapestCells) {
     std::vector<RGBQUAD> again(8, RGBQUAD{1, 2, 3, 4});
     ASSERT_EQ(PaletteBuilderGetPalette(again.data(), false), 8);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(Of(again[size_t(i)]), Of(bw[size_t(i)])) << i;
+}
+
+// Ties in the neighbour list go to the lower cell offset. Cells 85, 86 and 87
+// (blue levels 1, 2, 3) hold 4, 1 and 4 pixels; k = 1. The empty cells go
+// first (cost 0); then 86 (cost 1 x 2601) is cheapest, and its pixels move to
+// 85, offset -1, ahead of 87 at +1. Cell 85 now costs 4 x 4 x 2601 for itself
+// plus 2601 for 86's pixels (whose next live cluster is 87), 87 only 4 x 4 x
+// 2601, so 87 goes and 85 is the palette. Had 86 gone to 87, 85 would go.
+TEST(PaletteBuilder, ColourCubeTiesGoToTheLowerOffset) {
+    std::vector<Rgb> pixels(4, {102, 102, 51});
+    pixels.push_back({102, 102, 102});
+    pixels.insert(pixels.end(), 4, {102, 102, 153});
+    int result;
+    auto palette = BuildWith(ePaletteColorCube, 1, FromColours(pixels), result);
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(Of(palette[0]), Rgb(102, 102, 51));
 }
 
 TEST(PaletteBuilder, ReadsByPixelFormatAndSkipsTransparentPixels) {

@@ -7,8 +7,9 @@ namespace {
 using namespace gdiptest;
 
 TEST(GdiplusCorpus, PngSuiteMatchesLibpngAndCrashersAreRefused) {
-    if (CorpusDir().empty()) GTEST_SKIP() << "no sample corpus";
-    const fs::path dir = fs::path(CorpusDir()) / "png";
+    const std::string corpus = CorpusDir();
+    if (corpus.empty()) return MissingCorpus();
+    const fs::path dir = fs::path(corpus) / "png";
     int valid = 0, broken = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
@@ -37,8 +38,9 @@ TEST(GdiplusCorpus, PngSuiteMatchesLibpngAndCrashersAreRefused) {
 }
 
 TEST(GdiplusCorpus, PixelFormatsFollowTheFileKind) {
-    if (CorpusDir().empty()) GTEST_SKIP() << "no sample corpus";
-    const fs::path dir = fs::path(CorpusDir()) / "png";
+    const std::string corpus = CorpusDir();
+    if (corpus.empty()) return MissingCorpus();
+    const fs::path dir = fs::path(corpus) / "png";
     struct Case {
         const char* file;
         PixelFormat format;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gdiplus.h"
@@ -106,6 +107,15 @@ inline std::string CorpusDir() {
         if (fs::is_directory(c / "png", ec) && !fs::is_empty(c / "png", ec)) return c.string();
     }
     return "";
+}
+
+// A missing corpus skips the test, except in CI (CI=true), where a green run
+// must have opened the sample files. Use as: if (dir.empty()) return MissingCorpus();
+inline void MissingCorpus() {
+    const char* ci = std::getenv("CI");
+    if (ci && (std::string_view(ci) == "true" || std::string_view(ci) == "1"))
+        GTEST_FAIL() << "no sample corpus (set NEXA_CORPUS_DIR); CI must not skip it";
+    GTEST_SKIP() << "no sample corpus";
 }
 
 // libpng's own expansion to 8-bit B G R A, the reference picture.

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include "DispatchDoubles.h"
 #include "FileFormat.h"
-#include "FileFormatOptions.h"
+#include "requests/dispatch/FileFormatOptions.h"
 #include "HostAppHook.h"
 #include "HostExecutionContext.h"
 #include "ImageInfo.h"
@@ -335,6 +335,34 @@ TEST_F(DispatcherTest, PostScriptSettingsKeepTheFormatOfTheFile) {
     list.CleanupFile(&request, nullptr);
 }
 
+TEST_F(DispatcherTest, MetafileFormatsTakeTheMetafileSettingsFirst) {
+    // The stored metafile settings reach the conduit for exactly these formats.
+    hook.Profile().WriteInt(u"Decoding\\MetaFile", u"ImageWidth", 321);
+    const struct {
+        uint32_t format;
+        FFMT_TYPE type;
+        bool metafileSettings;
+    } cases[] = {
+        {7, FFMT_TYPE_STANDARD, true},    {13, FFMT_TYPE_STANDARD, true}, {15, FFMT_TYPE_STANDARD, true},
+        {30, FFMT_TYPE_STANDARD, true},   {40, FFMT_TYPE_STANDARD, true}, {51, FFMT_TYPE_STANDARD, true},
+        {57, FFMT_TYPE_FILTER_DLL, true}, {503, FFMT_TYPE_FILTER_DLL, true},
+        {26, FFMT_TYPE_STANDARD, false},  {53, FFMT_TYPE_STANDARD, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        if (c.format != 26 && c.format != 57) list.Add(c.format, c.type, (u".f" + nexa::Utf8ToUtf16(std::to_string(c.format))).c_str());
+        tSFILEREQUEST request;
+        Prepare(request, File("a.f" + std::to_string(c.format), "content"), c.format);
+        conduit.wantsImage = true;
+        conduit.parms.rawWidth = 5;
+        ASSERT_EQ(list.InitFileForRead(&request).Take(), 0);
+        list.DecodeImage(&request, true).Take();
+        EXPECT_EQ(conduit.parms.rawWidth, c.metafileSettings ? 321u : 0u);
+        EXPECT_EQ(conduit.parms.formatId, EQiroFileFormats(c.format));
+        list.CleanupFile(&request, nullptr);
+    }
+}
+
 // The dispatcher's copies of the conduit's encode parameters are given back
 // on every road: the shared array keeps the conduit's one reference.
 TEST_F(DispatcherTest, EncodeParameterCopiesAreGivenBackOnEveryRoad) {
@@ -368,6 +396,28 @@ TEST_F(DispatcherTest, EncodeParameterCopiesAreGivenBackOnEveryRoad) {
         EncodeParmsRelease(conduit.parms);
         list.CleanupFile(&request, nullptr);
     }
+}
+
+TEST_F(DispatcherTest, FilterModuleFormatsDecodeAndEncodeThroughTheCodec) {
+    list.Add(22, FFMT_TYPE_FILTER_DLL, u".f22");
+    tSFILEREQUEST read;
+    Prepare(read, File("a.f22", "content"), 22);
+    conduit.wantsImage = true;
+    ASSERT_EQ(list.InitFileForRead(&read).Take(), 0);
+    m_codec->answers = {{22, 309}};
+    EXPECT_EQ(list.DecodeImage(&read, true).Take(), 309);
+    list.CleanupFile(&read, nullptr);
+    tSFILEREQUEST write;
+    Prepare(write, nexa::Utf8ToUtf16((m_folder / "b.f22").string()), 22);
+    ASSERT_EQ(list.InitFileForWrite(&write).Take(), 0);
+    m_codec->answers = {{22, 217}};
+    EXPECT_EQ(list.EncodeImage(&write).Take(), 217);
+    list.CleanupFile(&write, nullptr);
+    ASSERT_EQ(m_codec->calls.size(), 2u);
+    EXPECT_EQ(m_codec->calls[0].operation, "Decode");
+    EXPECT_EQ(m_codec->calls[1].operation, "Encode");
+    EXPECT_EQ(m_codec->calls[1].format, 22u);
+    EXPECT_FALSE(list.IsLocked());
 }
 
 // Whatever a codec throws ends the request with the code of its kind: its
@@ -497,5 +547,19 @@ TEST_F(DispatcherTest, ImageInformationDecodesAKnownFormatAndRefusesAnUnknownOne
     m_codec->identifyAs = QFF_NONE;
     EXPECT_EQ(list.GetImageInfo(&request, true).Take(), QERR::WrongFileType);
     EXPECT_EQ(m_codec->Count("Decode"), 2);
+    list.CleanupFile(&request, nullptr);
+}
+
+TEST_F(DispatcherTest, ImageInformationOfAFileThatCannotBeOpened) {
+    const std::u16string path = File("gone.jpg", "content");
+    tSFILEREQUEST request;
+    Prepare(request, path, 26);
+    ASSERT_EQ(list.InitFileForRead(&request).Take(), 0);
+    fs::remove(m_folder / "gone.jpg");
+    // The file object's own code for the open comes back; nothing is decoded or identified.
+    for (bool identify : {false, true}) EXPECT_EQ(list.GetImageInfo(&request, identify).Take(), QERR::FileNotFound) << identify;
+    EXPECT_TRUE(m_codec->calls.empty());
+    EXPECT_TRUE(conduit.formatsSet.empty());
+    EXPECT_FALSE(list.IsLocked());
     list.CleanupFile(&request, nullptr);
 }

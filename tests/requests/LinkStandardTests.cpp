@@ -21,6 +21,12 @@ CString OwnFileName() {
     return CString(name);
 }
 
+// An application's default name: its file's name without folder, "lib" or extension.
+std::string AppNameOf(const CString& file) {
+    const std::string stem = std::filesystem::path(file.Utf8()).stem().string();
+    return stem.rfind("lib", 0) == 0 ? stem.substr(3) : stem;
+}
+
 const CConnectLanguage::ModuleInfo* FindInfo(const std::vector<CConnectLanguage::ModuleInfo>& infos) {
     for (const auto& info : infos)
         if (info.moduleName.CompareNoCase(kQiroModuleName) == 0) return &info;
@@ -141,7 +147,9 @@ TEST(ModuleStart, LoadRegisteredTheCallBackTheInstanceAndTheMessages) {
     ASSERT_NE(QiroModuleInstance(), nullptr);
     EXPECT_EQ(QiroModuleInstance(), nexa::ModuleFromAddress(reinterpret_cast<const void*>(&LinkStandard)));
     EXPECT_EQ(AfxGetInstanceHandle(), QiroModuleInstance());
-    EXPECT_EQ(std::u16string(AfxGetAppName()), u"NexaFileUtil");
+    // Named after the file the module's code lives in ("NexaFileUtil" when
+    // shipped; module_tests checks that name).
+    EXPECT_EQ(nexa::Utf16ToUtf8(AfxGetAppName()), AppNameOf(OwnFileName()));
     ASSERT_NE(AfxGetApp(), nullptr);
     const auto& numbers = WindowMessages::Registered();
     for (int i = 0; i < WindowMessages::kCount; ++i) {

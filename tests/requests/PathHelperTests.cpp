@@ -9,7 +9,13 @@ namespace {
 
 std::string U8(const CString& text) { return text.Utf8(); }
 
+// Paths are printed in quotes: test discovery reads the listing line by line,
+// and a line ending in a backslash would swallow the next one.
+void PrintPath(const WCHAR* path, std::ostream* out) { *out << '"' << nexa::Utf16ToUtf8(path) << '"'; }
+const auto kCaseName = [](const auto& info) { return std::string(info.param.name); };
+
 struct IndexCase {
+    const char* name;
     const WCHAR* path;
     int lastSeparator;
     int fileName;
@@ -17,7 +23,7 @@ struct IndexCase {
     const char* pathExtension;
 };
 
-void PrintTo(const IndexCase& c, std::ostream* out) { *out << nexa::Utf16ToUtf8(c.path); }
+void PrintTo(const IndexCase& c, std::ostream* out) { PrintPath(c.path, out); }
 
 class PathIndexes : public ::testing::TestWithParam<IndexCase> {};
 
@@ -32,16 +38,17 @@ TEST_P(PathIndexes, AnswerForEitherSeparator) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, PathIndexes,
     ::testing::Values(
-        IndexCase{u"", -1, 0, -1, ""},
-        IndexCase{u"name.ext", -1, 0, 5, "ext"},
-        IndexCase{u"D:\\dir\\", 6, -1, -1, ""},
-        IndexCase{u"D:/dir/", 6, -1, -1, ""},
-        IndexCase{u"D:\\dir\\x.tar.gz", 6, 7, 13, "gz"},
-        IndexCase{u"/home/u/x.tar.gz", 7, 8, 14, "gz"},
-        IndexCase{u"D:\\a.b\\name", 6, 7, 5, ""},
-        IndexCase{u"/srv/a.b/name", 8, 9, 7, ""},
-        IndexCase{u"D:\\mixed/sub\\file.png", 12, 13, 18, "png"},
-        IndexCase{u"D:/mixed\\file.", 8, 9, 14, ""}));
+        IndexCase{"Empty", u"", -1, 0, -1, ""},
+        IndexCase{"BareName", u"name.ext", -1, 0, 5, "ext"},
+        IndexCase{"BackslashFolder", u"D:\\dir\\", 6, -1, -1, ""},
+        IndexCase{"SlashFolder", u"D:/dir/", 6, -1, -1, ""},
+        IndexCase{"BackslashDoubleExtension", u"D:\\dir\\x.tar.gz", 6, 7, 13, "gz"},
+        IndexCase{"SlashDoubleExtension", u"/home/u/x.tar.gz", 7, 8, 14, "gz"},
+        IndexCase{"BackslashDotInFolder", u"D:\\a.b\\name", 6, 7, 5, ""},
+        IndexCase{"SlashDotInFolder", u"/srv/a.b/name", 8, 9, 7, ""},
+        IndexCase{"MixedSeparators", u"D:\\mixed/sub\\file.png", 12, 13, 18, "png"},
+        IndexCase{"EmptyExtension", u"D:/mixed\\file.", 8, 9, 14, ""}),
+    kCaseName);
 
 TEST(PathHelpers, NullPathsAreEmpty) {
     EXPECT_EQ(FindLastBackslash(nullptr), -1);
@@ -53,26 +60,29 @@ TEST(PathHelpers, NullPathsAreEmpty) {
 }
 
 struct FolderCase {
+    const char* name;
     const WCHAR* path;
     const char* folder;
 };
-void PrintTo(const FolderCase& c, std::ostream* out) { *out << nexa::Utf16ToUtf8(c.path); }
+void PrintTo(const FolderCase& c, std::ostream* out) { PrintPath(c.path, out); }
 class PathFolder : public ::testing::TestWithParam<FolderCase> {};
 
 TEST_P(PathFolder, KeepsTheLastSeparator) { EXPECT_EQ(U8(GetPathFolder(GetParam().path)), GetParam().folder); }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PathFolder,
-                         ::testing::Values(FolderCase{u"name.ext", ""}, FolderCase{u"", ""}, FolderCase{u"D:\\dir\\", ""},
-                                           FolderCase{u"D:\\dir\\name.ext", "D:\\dir\\"},
-                                           FolderCase{u"/home/u/name.ext", "/home/u/"},
-                                           FolderCase{u"D:\\a/b\\c", "D:\\a/b\\"}));
+                         ::testing::Values(FolderCase{"BareName", u"name.ext", ""}, FolderCase{"Empty", u"", ""}, FolderCase{"FolderOnly", u"D:\\dir\\", ""},
+                                           FolderCase{"BackslashFile", u"D:\\dir\\name.ext", "D:\\dir\\"},
+                                           FolderCase{"SlashFile", u"/home/u/name.ext", "/home/u/"},
+                                           FolderCase{"MixedSeparators", u"D:\\a/b\\c", "D:\\a/b\\"}),
+    kCaseName);
 
 struct TrailingCase {
+    const char* name;
     const WCHAR* path;
     const char* result;
     int appended;
 };
-void PrintTo(const TrailingCase& c, std::ostream* out) { *out << nexa::Utf16ToUtf8(c.path); }
+void PrintTo(const TrailingCase& c, std::ostream* out) { PrintPath(c.path, out); }
 class TrailingBackslash : public ::testing::TestWithParam<TrailingCase> {};
 
 TEST_P(TrailingBackslash, AppendsOnlyWhenMissing) {
@@ -87,9 +97,10 @@ TEST_P(TrailingBackslash, AppendsOnlyWhenMissing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, TrailingBackslash,
-                         ::testing::Values(TrailingCase{u"", "", 0}, TrailingCase{u"D:\\dir", "D:\\dir\\", 1},
-                                           TrailingCase{u"D:\\dir\\", "D:\\dir\\", 0}, TrailingCase{u"/srv/dir", "/srv/dir\\", 1},
-                                           TrailingCase{u"/srv/dir/", "/srv/dir/", 0}));
+                         ::testing::Values(TrailingCase{"Empty", u"", "", 0}, TrailingCase{"BackslashMissing", u"D:\\dir", "D:\\dir\\", 1},
+                                           TrailingCase{"BackslashPresent", u"D:\\dir\\", "D:\\dir\\", 0}, TrailingCase{"SlashPathMissing", u"/srv/dir", "/srv/dir\\", 1},
+                                           TrailingCase{"SlashPresent", u"/srv/dir/", "/srv/dir/", 0}),
+    kCaseName);
 
 TEST(PathHelpers, TrailingBackslashRespectsTheBuffer) {
     WCHAR exact[4] = u"abc";
@@ -108,11 +119,12 @@ TEST(PathHelpers, CStringGrowsPastTheOldFixedBuffer) {
 }
 
 struct ResolveCase {
+    const char* name;
     const WCHAR* relative;
     const WCHAR* base;
     const char* resolved;
 };
-void PrintTo(const ResolveCase& c, std::ostream* out) { *out << nexa::Utf16ToUtf8(c.relative); }
+void PrintTo(const ResolveCase& c, std::ostream* out) { PrintPath(c.relative, out); }
 class Resolve : public ::testing::TestWithParam<ResolveCase> {};
 
 TEST_P(Resolve, DropsOneFolderPerStep) {
@@ -121,13 +133,14 @@ TEST_P(Resolve, DropsOneFolderPerStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, Resolve,
-    ::testing::Values(ResolveCase{u"..\\..\\x\\", u"D:\\a\\b\\c", "D:\\a\\x\\"},
-                      ResolveCase{u"\"..\\..\\x\\\"", u"D:\\a\\b\\c", "D:\\a\\x\\"},
-                      ResolveCase{u"..\\name.ext", u"D:\\a", "D:\\name.ext"},
-                      ResolveCase{u"../../x/y", u"/srv/a/b/c", "/srv/a\\x/y"},
-                      ResolveCase{u"..\\..\\..\\x", u"D:", "D:\\x"},
-                      ResolveCase{u"..\\..\\..\\..\\RaridoVozu\\Bin\\x64\\Release\\", u"/opt/e/a/b/c/d",
-                                  "/opt/e\\RaridoVozu\\Bin\\x64\\Release\\"}));
+    ::testing::Values(ResolveCase{"TwoSteps", u"..\\..\\x\\", u"D:\\a\\b\\c", "D:\\a\\x\\"},
+                      ResolveCase{"Quoted", u"\"..\\..\\x\\\"", u"D:\\a\\b\\c", "D:\\a\\x\\"},
+                      ResolveCase{"OneStep", u"..\\name.ext", u"D:\\a", "D:\\name.ext"},
+                      ResolveCase{"SlashSteps", u"../../x/y", u"/srv/a/b/c", "/srv/a\\x/y"},
+                      ResolveCase{"PastTheDrive", u"..\\..\\..\\x", u"D:", "D:\\x"},
+                      ResolveCase{"DeepFolder", u"..\\..\\..\\..\\RaridoVozu\\Bin\\x64\\Release\\", u"/opt/e/a/b/c/d",
+                                  "/opt/e\\RaridoVozu\\Bin\\x64\\Release\\"}),
+    kCaseName);
 
 TEST(PathHelpers, FileExistsAndStatus) {
     auto folder = testsupport::FreshTestFolder();

@@ -68,6 +68,8 @@ TEST_F(SaveOptionsTest, AnswersOfTheDialogAndWhatIsStored) {
         {"the extra button stores nothing", QFF_JPG, true, true, kExtraButton, QERR::ExtraButton, false},
         {"the extra button of PNG", QFF_PNG, true, true, kExtraButton, QERR::ExtraButton, false},
         {"format 76 never shows the extra button", QFF_MPO, true, true, IDCANCEL, QERR::Cancelled, false},
+        {"format 77 takes the JPEG dialog with the extra button", QFF_JPS, true, true, kExtraButton, QERR::ExtraButton, false},
+        {"format 78 never shows the extra button", QFF_PNS, true, true, IDCANCEL, QERR::Cancelled, false},
         {"a format without a dialog", QFF_RAWCAMERA, true, false, 0, QERR::InvalidArgument, false},
         {"a format outside the dialogs", EQiroFileFormats(80), true, false, 0, QERR::InvalidArgument, false},
     };
@@ -91,6 +93,21 @@ TEST_F(SaveOptionsTest, AnswersOfTheDialogAndWhatIsStored) {
         // The stored options were read first whenever persist was asked.
         EXPECT_EQ(hook.Calls().empty(), !c.persist);
     }
+}
+
+TEST_F(SaveOptionsTest, Formats77And78TakeTheJpegAndPngDialogs) {
+    auto shown = [&](EQiroFileFormats format) {
+        AfxGetDialogJournal().Clear();
+        CScriptedDialogDriver driver;
+        driver.Then([](CDialogSession& s) { s.Click(IDCANCEL); });
+        CDialogDriverScope scope(&driver);
+        SEncodeParms parms = MakeRecord(format);
+        EXPECT_EQ(list.GetFormatSaveOptions(format, &parms, nullptr, true, false, false).Take(), QERR::Cancelled);
+        return AfxGetDialogJournal().dialogs;
+    };
+    EXPECT_EQ(shown(QFF_JPS), shown(QFF_JPG));
+    EXPECT_EQ(shown(QFF_PNS), shown(QFF_PNG));
+    EXPECT_NE(shown(QFF_JPG), shown(QFF_PNG));
 }
 
 TEST_F(SaveOptionsTest, ASectionBaseReplacesEncoding) {

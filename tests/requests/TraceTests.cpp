@@ -2,7 +2,7 @@
 // process of its own, as the switch is settled once per process) and the
 // exact text of trace lines.
 #include <gtest/gtest.h>
-#include "QiroTrace.h"
+#include "requests/support/QiroTrace.h"
 #include "nexa_platform.h"
 #include "support/TempRegistry.h"
 

@@ -12,44 +12,25 @@
 #include <string>
 #include <vector>
 #include "EncodeParms.h"
-#include "FacadeExports.h"
 #include "FileUtility.h"
 #include "IFileNmFmt.h"
 #include "afxdriver.h"
 
 namespace {
 
-using namespace facade_exports;
-
-// CFileFormat::GetFormatSaveOptions, called through its exported name.
-typedef CErrorAutoThrow (*PFNSaveOptions)(CFileFormat* self, EQiroFileFormats format, SEncodeParms* parms,
-                                          const WCHAR* base, bool showDialog, bool showExtraButton, bool persist);
-
 // The module's facade for one command.
 class CFacade final {
 public:
-    explicit CFacade(const CHostModule& module) : m_module(module) {
-        auto create = Lookup<PFNCreateSingleton>(kCreateSingleton);
-        m_instance = Lookup<PFNInstance>(kInstance);
-        m_delete = Lookup<PFNDeleteSingleton>(kDeleteSingleton);
-        m_ready = create && m_instance && m_delete && create(true).Take() == 0;
-    }
+    CFacade() : m_ready(CFileUtility::CreateSingleton(true).Take() == 0) {}
     ~CFacade() {
-        if (m_ready) m_delete();
+        if (m_ready) CFileUtility::DeleteSingleton();
     }
     CFacade(const CFacade&) = delete;
     CFacade& operator=(const CFacade&) = delete;
     bool Ready() const { return m_ready; }
-    CFileUtility& Get() const { return m_instance(); }
-    template <class F>
-    F Lookup(const char* name) const {
-        return facade_exports::Lookup<F>(m_module, name);
-    }
+    CFileUtility& Get() const { return CFileUtility::Instance(); }
 
 private:
-    const CHostModule& m_module;
-    PFNInstance m_instance = nullptr;
-    PFNDeleteSingleton m_delete = nullptr;
     bool m_ready = false;
 };
 
@@ -58,7 +39,7 @@ int NamesUsage() {
     return 2;
 }
 
-int RunNames(const CHostModule& module, int argc, char** argv) {
+int RunNames(int argc, char** argv) {
     bool dashes = true;
     std::vector<CString> values;
     int i = 0;
@@ -68,7 +49,7 @@ int RunNames(const CHostModule& module, int argc, char** argv) {
         else return NamesUsage();
     }
     if (argc - i < 2) return NamesUsage();
-    CFacade facade(module);
+    CFacade facade;
     IFileNmFmt* formatter = nullptr;
     if (!facade.Ready() || static_cast<IFileUtility&>(facade.Get()).GetFileNameFormatter(&formatter).Take() != 0 || !formatter) {
         std::printf("names: no file-name formatter\n");
@@ -170,7 +151,7 @@ int OptionsUsage() {
     return 2;
 }
 
-int RunOptions(const CHostModule& module, int argc, char** argv) {
+int RunOptions(int argc, char** argv) {
     if (argc < 1) return OptionsUsage();
     const SFormatDialog* format = FindFormat(argv[0]);
     if (!format) {
@@ -214,16 +195,15 @@ int RunOptions(const CHostModule& module, int argc, char** argv) {
     }
     user.Then([cancel](CDialogSession& s) { s.Click(cancel ? IDCANCEL : IDOK); });
 
-    CFacade facade(module);
-    auto saveOptions = facade.Lookup<PFNSaveOptions>("_ZN11CFileFormat20GetFormatSaveOptionsE16EQiroFileFormatsP12SEncodeParmsPKDsbbb");
-    if (!facade.Ready() || !saveOptions) {
-        std::printf("options: the module exports no save options\n");
+    CFacade facade;
+    if (!facade.Ready()) {
+        std::printf("options: no facade\n");
         return 1;
     }
     QiroErrorCode result;
     {
         CDialogDriverScope scope(scripted ? static_cast<IDialogDriver*>(&answers) : &user);
-        result = saveOptions(facade.Get().GetWriteFormats(), rec.formatId, &rec, nullptr, true, false, false).Take();
+        result = facade.Get().GetWriteFormats()->GetFormatSaveOptions(rec.formatId, &rec, nullptr, true, false, false).Take();
     }
     std::printf("dialog: %s, result %d\n", format->dialog, result);
     for (const auto& failure : AfxGetDialogJournal().failures)
@@ -237,7 +217,7 @@ int RunOptions(const CHostModule& module, int argc, char** argv) {
 
 bool IsDialogCommand(const char* word) { return std::strcmp(word, "names") == 0 || std::strcmp(word, "options") == 0; }
 
-int RunDialogCommand(const CHostModule& module, int argc, char** argv) {
-    if (std::strcmp(argv[0], "names") == 0) return RunNames(module, argc - 1, argv + 1);
-    return RunOptions(module, argc - 1, argv + 1);
+int RunDialogCommand(int argc, char** argv) {
+    if (std::strcmp(argv[0], "names") == 0) return RunNames(argc - 1, argv + 1);
+    return RunOptions(argc - 1, argv + 1);
 }

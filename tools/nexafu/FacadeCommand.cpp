@@ -5,14 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include "FacadeExports.h"
 #include "FileUtility.h"
 #include "HostAppHook.h"
 #include "HostExecutionContext.h"
 
 namespace {
-
-using namespace facade_exports;
 
 std::string ClassName(IImageCodec* codec) {
     auto* extensions = dynamic_cast<VUnknownImplementationExtensions*>(codec);
@@ -26,7 +23,7 @@ int FacadeUsage() {
 
 }  // namespace
 
-int RunFacadeCommand(const CHostModule& module, int argc, char** argv) {
+int RunFacadeCommand(int argc, char** argv) {
     bool userInterface = false;
     std::string profile;
     for (int i = 0; i < argc; ++i) {
@@ -34,26 +31,19 @@ int RunFacadeCommand(const CHostModule& module, int argc, char** argv) {
         else if (std::strcmp(argv[i], "--profile") == 0 && i + 1 < argc) profile = argv[++i];
         else return FacadeUsage();
     }
-    auto createSingleton = Lookup<PFNCreateSingleton>(module, kCreateSingleton);
-    auto instance = Lookup<PFNInstance>(module, kInstance);
-    auto deleteSingleton = Lookup<PFNDeleteSingleton>(module, kDeleteSingleton);
-    if (!createSingleton || !instance || !deleteSingleton) {
-        std::printf("facade: the module exports no file-utility facade\n");
-        return 1;
-    }
-    if (const QiroErrorCode created = createSingleton(userInterface).Take(); created != 0) {
+    if (const QiroErrorCode created = CFileUtility::CreateSingleton(userInterface).Take(); created != 0) {
         std::printf("facade: not created (error %d)\n", created);
         return 1;
     }
     std::printf("facade: created, user interface %s\n", userInterface ? "on" : "off");
     int status = 0;
     {
-        CFileUtility& facade = instance();
+        CFileUtility& facade = CFileUtility::Instance();
         // Requests go through the interface, as they do from the editor.
         CComPtr<IFileUtility> asked;
         if (facade.QueryInterface(IID_IFileUtility, reinterpret_cast<void**>(asked.Slot())) != S_OK) {
             std::printf("facade: answers no IFileUtility\n");
-            deleteSingleton();
+            CFileUtility::DeleteSingleton();
             return 1;
         }
         IFileUtility& requests = *asked;
@@ -74,6 +64,6 @@ int RunFacadeCommand(const CHostModule& module, int argc, char** argv) {
         }
         std::printf("terminate: %d\n", requests.TerminateFormats().Take());
     }
-    deleteSingleton();
+    CFileUtility::DeleteSingleton();
     return status;
 }

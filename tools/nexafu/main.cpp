@@ -1,7 +1,8 @@
 // nexafu: drives the file-utilities module as the editor does. It loads the
 // module by name from its own folder, sets the language path (its own
 // folder, or --language DIR) so the module links its language resources,
-// and reports what the module linked.
+// and reports what the module linked. The facade commands call the linked
+// interface.
 #include <cstdio>
 #include <cstring>
 #include "DialogCommands.h"
@@ -45,8 +46,8 @@ int main(int argc, char** argv) {
     else
         std::printf("language resources: none found, the module's own serve\n");
 
-    if (dialogArgument) return RunDialogCommand(module, argc - dialogArgument, argv + dialogArgument);
-    if (facadeArgument) return RunFacadeCommand(module, argc - facadeArgument - 1, argv + facadeArgument + 1);
+    if (dialogArgument) return RunDialogCommand(argc - dialogArgument, argv + dialogArgument);
+    if (facadeArgument) return RunFacadeCommand(argc - facadeArgument - 1, argv + facadeArgument + 1);
 
     std::printf("window messages:\n");
     for (const WCHAR* name : QiroWindowMessages::kNames)

@@ -7,7 +7,7 @@
 #include "imaging/codec/GdiplusCodecFormats.h"
 #include "IPTC.h"
 #include "QFFRelease.h"
-#include "QiroTrace.h"
+#include "requests/support/QiroTrace.h"
 #include "wstr.h"
 #include "requests/support/OperationGuard.h"
 

@@ -11,6 +11,7 @@
 #include "IImageCodec.h"
 #include "ImageInfo.h"
 #include "NexaUnknown.h"
+#include "NexaFileUtilExport.h"
 #include "QRowIterator.h"
 #include "gdiplus.h"
 
@@ -32,7 +33,7 @@ private:
     SImageInfo m_info;
 };
 
-class CGdiplusCodec final : public TUnknownImpl<CGdiplusCodec, IImageCodec> {
+class NEXAFILEUTIL_API CGdiplusCodec final : public TUnknownImpl<CGdiplusCodec, IImageCodec> {
 public:
     NEXA_BEGIN_INTERFACE_TABLE(CGdiplusCodec)
         NEXA_INTERFACE_ENTRY(IID_IImageCodec, IImageCodec)

@@ -15,7 +15,7 @@
 #include "imaging/codec/GdiplusCodecRequest.h"
 #include "imaging/codec/GdiplusCodecTempFile.h"
 #include "QFile.h"
-#include "QiroTrace.h"
+#include "requests/support/QiroTrace.h"
 #include "requests/support/OperationGuard.h"
 
 using namespace Gdiplus;

@@ -16,7 +16,7 @@
 #include "imaging/codec/GdiplusCodecRequest.h"
 #include "imaging/codec/GdiplusCodecTempFile.h"
 #include "QFile.h"
-#include "QiroTrace.h"
+#include "requests/support/QiroTrace.h"
 #include "afxwin.h"
 #include "requests/support/MovableBlock.h"
 #include "requests/support/OperationGuard.h"

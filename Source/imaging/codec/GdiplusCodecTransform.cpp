@@ -8,7 +8,7 @@
 
 #include "imaging/codec/GdiplusCodec.h"
 #include "imaging/codec/GdiplusCodecTempFile.h"
-#include "QiroTrace.h"
+#include "requests/support/QiroTrace.h"
 #include "requests/support/OperationGuard.h"
 #include "wstr.h"
 

@@ -1,8 +1,8 @@
 // The module's dialogs and file-name formatter as the requests reach them.
 #include "requests/dispatch/DialogRoads.h"
 #include "dialogs/FileNmFmt.h"
-#include "OpenOptionDialogs.h"
-#include "SaveOptionRunners.h"
+#include "dialogs/OpenOptionDialogs.h"
+#include "dialogs/SaveOptionRunners.h"
 #include "afxdlg.h"
 #include "afxwin.h"
 #include "requests/support/OperationGuard.h"

@@ -2,7 +2,7 @@
 // an error is traced, and the operation goes on.
 #pragma once
 #include "NexaErrorCodes.h"
-#include "QiroTrace.h"
+#include "requests/support/QiroTrace.h"
 
 inline void TraceDropped(LPCWSTR function, LPCWSTR step, const CErrorAutoThrow& result) {
     if (const QiroErrorCode code = result.Take(); code != 0)

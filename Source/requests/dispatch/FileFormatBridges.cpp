@@ -2,7 +2,7 @@
 // commands serve. Their bridges are not part of this build: each answers
 // 124 and leaves a trace line that names the road.
 #include "FileFormat.h"
-#include "QiroTrace.h"
+#include "requests/support/QiroTrace.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The open-options record handed to a format module, and the warnings it answers.
-#include "FileFormatOptions.h"
+#include "requests/dispatch/FileFormatOptions.h"
 
 namespace {
 constexpr uint32_t kModeChoose = 3;

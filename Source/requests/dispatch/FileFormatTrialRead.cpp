@@ -4,7 +4,7 @@
 // path that does not fit the request's path field is never cut: it gives 0.
 #include "FileFormat.h"
 #include "requests/registry/FileFormatListText.h"
-#include "QiroTrace.h"
+#include "requests/support/QiroTrace.h"
 
 EQiroFileFormats CFileFormat::TrialInformationRead(const WCHAR* path, EQiroFileFormats format) {
     constexpr size_t kPathChars = sizeof(tSFILEREQUEST::szPath) / sizeof(WCHAR) - 2;

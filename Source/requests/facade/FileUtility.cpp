@@ -12,7 +12,7 @@
 #include "LdStr.h"
 #include "QFFStrings.h"
 #include "requests/dispatch/DroppedResult.h"
-#include "QiroTrace.h"
+#include "requests/support/QiroTrace.h"
 #include "XMPMetadataLib.h"
 #include "afxwin.h"
 #include "requests/support/OperationGuard.h"

@@ -12,7 +12,7 @@
 #include "requests/support/PathHelpers.h"
 #include "requests/startup/QiroFileUtilApp.h"
 #include "requests/dispatch/DroppedResult.h"
-#include "QiroTrace.h"
+#include "requests/support/QiroTrace.h"
 #include "XMPMetadataLib.h"
 #include "winbase.h"
 #include "winfind.h"

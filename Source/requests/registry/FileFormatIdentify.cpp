@@ -17,7 +17,7 @@
 #include "IImageCodec.h"
 #include "requests/registry/PluginCoderAccess.h"
 #include "QFile.h"
-#include "QiroTrace.h"
+#include "requests/support/QiroTrace.h"
 #include "wstr.h"
 #include "requests/support/OperationGuard.h"
 

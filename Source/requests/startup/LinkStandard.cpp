@@ -54,7 +54,7 @@ void Link() {
 }
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void LinkStandard(CString) {
+extern "C" NEXAFILEUTIL_API void LinkStandard(CString) {
     // Nothing may unwind into the language service.
     nexa::Quietly([] { Link(); });
 }

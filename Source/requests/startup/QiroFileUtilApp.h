@@ -4,6 +4,7 @@
 // initialisers in QiroFileUtilApp.cpp stand in for it.
 #pragma once
 #include "afxwin.h"
+#include "NexaFileUtilExport.h"
 
 class CQiroFileUtilApp final : public CWinApp {
 public:
@@ -19,4 +20,4 @@ HINSTANCE QiroModuleInstance();
 inline constexpr const WCHAR* kQiroModuleName = u"NexaFileUtil";
 inline constexpr const WCHAR* kQiroLanguageSuffix = u"rc.dll";
 
-extern "C" void LinkStandard(CString language);
+extern "C" NEXAFILEUTIL_API void LinkStandard(CString language);

@@ -7,7 +7,7 @@
 // modules of the editor that look at them; nothing here waits on them.
 #include <atomic>
 #include <new>
-#include "QiroTrace.h"
+#include "requests/support/QiroTrace.h"
 #include "requests/support/OperationGuard.h"
 
 namespace {

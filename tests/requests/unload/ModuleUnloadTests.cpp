@@ -2,6 +2,8 @@
 // runs its unload-time hooks, which close the trace switch's handles, and
 // the language service no longer calls the unloaded call-back.
 #include <gtest/gtest.h>
+#include "FileUtility.h"
+#include "HostAppHook.h"
 #include "HostModule.h"
 #include "support/TempRegistry.h"
 
@@ -15,6 +17,32 @@ bool EventExists() {
     return event != nullptr;
 }
 
+bool EventSignalled() {
+    HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, kEnableEvent);
+    if (!event) return false;
+    const bool signalled = WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+    CloseHandle(event);
+    return signalled;
+}
+
+// Starts and shuts down the facade through the module's exports; the shut-down
+// writes a trace line, which settles the trace switch.
+void TraceThroughTheFacade(const CHostModule& module) {
+    // Typed from the header; a changed signature changes the name, which then is missing.
+    auto createSingleton = reinterpret_cast<decltype(&CFileUtility::CreateSingleton)>(module.Export("_ZN12CFileUtility15CreateSingletonEb"));
+    auto instance = reinterpret_cast<decltype(&CFileUtility::Instance)>(module.Export("_ZN12CFileUtility8InstanceEv"));
+    auto deleteSingleton = reinterpret_cast<decltype(&CFileUtility::DeleteSingleton)>(module.Export("_ZN12CFileUtility15DeleteSingletonEv"));
+    ASSERT_TRUE(createSingleton && instance && deleteSingleton);
+    ASSERT_EQ(createSingleton(false).Take(), 0);
+    {
+        IFileUtility& facade = instance();
+        CHostAppHook hook;
+        EXPECT_EQ(facade.Initialize(&hook, nullptr, nullptr, nullptr, nullptr).Take(), 0);
+        EXPECT_EQ(facade.TerminateFormats().Take(), 0);
+    }
+    deleteSingleton();
+}
+
 TEST(ModuleUnload, ClosesTheTraceSwitchHandlesAndDropsTheCallBack) {
     testsupport::UseTempRegistry(testsupport::FreshTestFolder());
     testsupport::SetUserDword(u"Software\\Tavix\\Lumora\\D15\\Debug", u"Enable", 1);
@@ -23,11 +51,9 @@ TEST(ModuleUnload, ClosesTheTraceSwitchHandlesAndDropsTheCallBack) {
         CHostModule module;
         file = module.FileName();
         ASSERT_TRUE(module.IsLoaded()) << module.LoadError();
-        auto isTraceEnabled = reinterpret_cast<bool (*)()>(module.Export("_Z14IsTraceEnabledv"));
-        ASSERT_NE(isTraceEnabled, nullptr);
         EXPECT_FALSE(EventExists()) << "loading alone settles nothing";
-        EXPECT_TRUE(isTraceEnabled());
-        EXPECT_TRUE(EventExists()) << "the module holds the event it made";
+        TraceThroughTheFacade(module);
+        EXPECT_TRUE(EventSignalled()) << "the module holds the event it made, switched on";
     }
     // Sanitizer builds bind other libraries to the module's type information,
     // and the loader then keeps it for the life of the process.

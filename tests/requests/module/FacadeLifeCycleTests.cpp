@@ -6,19 +6,19 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
-#include "DispatchDoubles.h"
+#include "requests/DispatchDoubles.h"
 #include "FileUtility.h"
 #include "IFileNmFmt.h"
 #include "QFFStrings.h"
 #include "HostAppHook.h"
 #include "HostExecutionContext.h"
 #include "QColorRef.h"
-#include "TestCodecLog.h"
+#include "requests/TestCodecLog.h"
 #include "XMPMetadataLib.h"
+#include "afxwin.h"
 #include "nexa_platform.h"
 #include "winbase.h"
 #include "imaging/codec/GdiplusCodec.h"
-#include "requests/startup/QiroFileUtilApp.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +27,9 @@ extern "C" __attribute__((visibility("default"))) STestCodecLog g_requestsTestCo
 STestCodecLog g_requestsTestCodecLog;
 
 namespace {
+
+// The module's own handle, found from one of its exports.
+HMODULE ModuleHandle() { return nexa::ModuleFromAddress(reinterpret_cast<const void*>(&CFileUtility::InstanceExists)); }
 
 bool IsBuiltIn(IImageCodec* codec) { return dynamic_cast<CGdiplusCodec*>(codec) != nullptr; }
 
@@ -40,13 +43,13 @@ protected:
         m_executable = m_root / "a" / "b" / "c" / "d";
         fs::create_directories(m_module);
         fs::create_directories(m_executable);
-        nexa::SetModuleFileNameOverride(QiroModuleInstance(), Wide(m_module / "NexaFileUtil.so"));
+        nexa::SetModuleFileNameOverride(ModuleHandle(), Wide(m_module / "NexaFileUtil.so"));
         nexa::SetModuleFileNameOverride(nullptr, Wide(m_executable / "nexahost"));
         g_requestsTestCodecLog = STestCodecLog();
     }
     void TearDown() override {
         CFileUtility::DeleteSingleton();
-        nexa::SetModuleFileNameOverride(QiroModuleInstance(), u"");
+        nexa::SetModuleFileNameOverride(ModuleHandle(), u"");
         nexa::SetModuleFileNameOverride(nullptr, u"");
         unsetenv("NEXA_ALLOW_DEV_FOLDER");
         fs::remove_all(m_root);
@@ -361,4 +364,9 @@ TEST_F(FacadeTest, FormatDescriptionRecordFromTheLibraryOrAList) {
         if (c.result == 0) { EXPECT_NE(desc.text[0], 0); }
     }
     write.Reset();
+}
+
+TEST(ModuleStart, TheApplicationIsNamedAfterTheModule) {
+    EXPECT_EQ(std::u16string(AfxGetAppName()), u"NexaFileUtil");
+    EXPECT_EQ(AfxGetInstanceHandle(), ModuleHandle());
 }

@@ -4,6 +4,7 @@
 // ID, by format index and by extension.
 #pragma once
 #include "FileFormatVList.h"
+#include "NexaFileUtilExport.h"
 
 // Extension of a file name: the text after its last ".", trailing blanks
 // removed; empty when there is no ".". `out` holds kExtensionCapacity
@@ -13,7 +14,7 @@ public:
     void GetExtension(const WCHAR* text, WCHAR* out) const;
 };
 
-class CFileFormatList : public CFileFormatVirtualList {
+class NEXAFILEUTIL_API CFileFormatList : public CFileFormatVirtualList {
 public:
     CFileFormatList();
     ~CFileFormatList() override;

@@ -7,6 +7,7 @@
 #include "FileTransform.h"
 #include "NexaUnknown.h"
 #include "NexaErrorCodes.h"
+#include "NexaFileUtilExport.h"
 #include "NexaMemory.h"
 #include "afxstr.h"
 #include "atlbase.h"
@@ -43,7 +44,7 @@ enum ECurrentLanguage : int32_t;
 
 NEXA_DECLARE_IID(IFileUtility, "{B015D004-43EF-4B8D-B587-B6E8CD24102C}");
 
-struct IFileUtility : IUnknown {
+struct NEXAFILEUTIL_API IFileUtility : IUnknown {
     virtual ~IFileUtility() = default;
 
     virtual CErrorAutoThrow Initialize(vcFileFmtAppHook* hook, ICommandExecutionContext* context,

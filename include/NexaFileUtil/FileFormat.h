@@ -5,6 +5,7 @@
 #include "FileFormatList.h"
 #include "FileRequest.h"
 #include "NexaErrorCodes.h"
+#include "NexaFileUtilExport.h"
 #include "afxmt.h"
 #include "atlbase.h"
 #include "ColorSpec.h"
@@ -30,7 +31,7 @@ private:
 // Characters of each of a format's user extension lists, the NUL included.
 constexpr int kUserExtensionListCapacity = 512;
 
-class CFileFormat : public CFileFormatList {
+class NEXAFILEUTIL_API CFileFormat : public CFileFormatList {
 public:
     CFileFormat();
     ~CFileFormat() override;

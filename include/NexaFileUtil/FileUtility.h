@@ -8,12 +8,13 @@
 #include "IFileUtility.h"
 #include "IImageCodec.h"
 #include "NexaUnknown.h"
+#include "NexaFileUtilExport.h"
 #include "QColorRef.h"
 #include "atlbase.h"
 
 class CFileFormatOptions;
 
-class CFileUtility final : public TUnknownImpl<CFileUtility, IFileUtility> {
+class NEXAFILEUTIL_API CFileUtility final : public TUnknownImpl<CFileUtility, IFileUtility> {
     NEXA_BEGIN_INTERFACE_TABLE(CFileUtility)
     NEXA_INTERFACE_ENTRY(IID_IFileUtility, IFileUtility)
     NEXA_END_INTERFACE_TABLE()

@@ -12,6 +12,7 @@
 #include <string_view>
 #include "EQiroFileFormats.h"
 #include "NexaErrorCodes.h"
+#include "NexaFileUtilExport.h"
 #include "NexaMemory.h"
 #include "afxstr.h"
 #include "wintypes.h"
@@ -117,7 +118,7 @@ static_assert(offsetof(SFormatTable, filterLength) == 21000 && offsetof(SFormatT
 static_assert(offsetof(SFormatTable, msiFilters) == 28208 && offsetof(SFormatTable, extensions) == 58608);
 static_assert(offsetof(SFormatTable, work) == 1652208 && offsetof(SFormatTable, workText) == 1662832);
 
-class CFileFormatVirtualList {
+class NEXAFILEUTIL_API CFileFormatVirtualList {
 public:
     enum EDescriptionForm : uint32_t {
         eExtensionsFirst = 0,   // 'JPG,JIF - JPEG'

@@ -11,17 +11,20 @@
 //   };
 #pragma once
 #include <type_traits>
+#include "NexaFileUtilExport.h"
 #include "atlbase.h"
 #include "windows.h"
 
 // Declares an interface's ID as IID_<Interface> and as the ID that
-// CComQIPtr asks for. Use at global scope, before the interface.
-#define NEXA_DECLARE_IID(Interface, text)                     \
-    struct Interface;                                          \
-    inline constexpr IID IID_##Interface = MakeGuid(text);     \
-    template <>                                                \
-    struct nexa::InterfaceId<Interface> {                      \
-        static constexpr IID value = MakeGuid(text);           \
+// CComQIPtr asks for. Use at global scope, before the interface. The module
+// exports the ID, so every module that loads after it binds to that one
+// definition (and stays unloadable).
+#define NEXA_DECLARE_IID(Interface, text)                                   \
+    struct Interface;                                                        \
+    NEXAFILEUTIL_API inline constexpr IID IID_##Interface = MakeGuid(text);  \
+    template <>                                                              \
+    struct nexa::InterfaceId<Interface> {                                    \
+        static constexpr IID value = MakeGuid(text);                         \
     }
 
 // A row function: (object base, row argument, asked ID, out pointer).
@@ -62,7 +65,7 @@ inline HRESULT QueryInterfaceFromTable(void* base, const _SInterfaceEntry* table
     return result;
 }
 
-class VUnknownImplementationExtensions {
+class NEXAFILEUTIL_API VUnknownImplementationExtensions {
 public:
     virtual LPCWSTR GetClassName() const { return u"<unknown>"; }
     virtual const _SInterfaceEntry* GetInterfaceTable() const = 0;
@@ -73,7 +76,7 @@ protected:
 };
 
 template <class Interface>
-class TUnknownNexaImpl : public Interface, public VUnknownImplementationExtensions {
+class NEXAFILEUTIL_API TUnknownNexaImpl : public Interface, public VUnknownImplementationExtensions {
     static_assert(std::is_base_of_v<IUnknown, Interface>);
     static_assert(std::has_virtual_destructor_v<Interface>, "the interface declares its deleting destructor");
 
@@ -102,7 +105,7 @@ private:
 };
 
 template <class Class, class Interface>
-class TUnknownImpl : public TUnknownNexaImpl<Interface> {
+class NEXAFILEUTIL_API TUnknownImpl : public TUnknownNexaImpl<Interface> {
 public:
     const _SInterfaceEntry* GetInterfaceTable() const override { return Class::GetClassInterfaceTable(); }
     void* GetThis() override { return static_cast<Class*>(this); }

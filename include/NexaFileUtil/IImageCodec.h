@@ -6,6 +6,7 @@
 #pragma once
 #include "EQiroFileFormats.h"
 #include "NexaErrorCodes.h"
+#include "NexaFileUtilExport.h"
 #include "NexaUnknown.h"
 #include "windows.h"
 
@@ -20,7 +21,7 @@ struct IBinAccessor;
 
 NEXA_DECLARE_IID(IImageCodec, "{B7AADBA1-23BD-4514-AB32-19C262FDA234}");
 
-struct IImageCodec : public IUnknown {
+struct NEXAFILEUTIL_API IImageCodec : public IUnknown {
     virtual ~IImageCodec() = default;
     virtual CErrorAutoThrow Initialize() = 0;
     virtual CErrorAutoThrow Shutdown() = 0;
