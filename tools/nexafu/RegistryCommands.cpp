@@ -15,17 +15,6 @@ constexpr const char* kIdentifyUsage = "usage: nexafu identify FILE...\n";
 constexpr QiroErrorCode kNotRecognised = 103;
 constexpr QiroErrorCode kNoSuchFile = 201;
 
-int Usage(const char* usage, bool asked) {
-    std::fputs(usage, asked ? stdout : stderr);
-    return asked ? 0 : 2;
-}
-
-bool Asked(int argc, char** argv) {
-    for (int i = 0; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0) return true;
-    return false;
-}
-
 std::string Utf8(const CString& text) { return text.Utf8(); }
 
 // The format's extensions, its default first, joined by ",".
@@ -65,8 +54,8 @@ void PrintList(IFileUtility& facade, const char* name, CFileFormat& list) {
 }  // namespace
 
 int RunFormatsCommand(int argc, char** argv) {
-    if (Asked(argc, argv)) return Usage(kFormatsUsage, true);
-    if (argc != 0) return Usage(kFormatsUsage, false);
+    if (AskedForHelp(argc, argv)) return CommandUsage(kFormatsUsage, true);
+    if (argc != 0) return CommandUsage(kFormatsUsage, false);
     CFacadeSession session;
     IFileUtility* facade = session.Facade();
     if (!facade) {
@@ -79,8 +68,8 @@ int RunFormatsCommand(int argc, char** argv) {
 }
 
 int RunIdentifyCommand(int argc, char** argv) {
-    if (Asked(argc, argv)) return Usage(kIdentifyUsage, true);
-    if (argc == 0) return Usage(kIdentifyUsage, false);
+    if (AskedForHelp(argc, argv)) return CommandUsage(kIdentifyUsage, true);
+    if (argc == 0) return CommandUsage(kIdentifyUsage, false);
     CFacadeSession session;
     IFileUtility* facade = session.Facade();
     if (!facade) {
