@@ -35,10 +35,10 @@ constexpr const WCHAR* kExtraFormatsKey = u"Software\\Tavix\\Lumora\\D15\\Debug\
 
 struct SExtraFormatSwitch {
     const WCHAR* value;
-    unsigned short format;
+    EQiroFileFormats format;
 };
 constexpr SExtraFormatSwitch kExtraFormatSwitches[] = {
-    {u"UFO", 74}, {u"MPO", 76}, {u"WEBP", 75}, {u"JPS", 77}, {u"PNS", 78},
+    {u"UFO", QFF_UFO}, {u"MPO", QFF_MPO}, {u"WEBP", QFF_WEBP}, {u"JPS", QFF_JPS}, {u"PNS", QFF_PNS},
 };
 
 constexpr int kFilterChars = 255;

@@ -2,12 +2,16 @@
 // registers them.
 #include "requests/registry/FormatRegistration.h"
 #include <iterator>
+#include "EQiroFileFormats.h"
 
 namespace {
 constexpr unsigned short kDefaultFormatIDs[] = {
-    3,  5,  6,  7,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 22,  72,  23,  30,  25,  26,
-    27, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47,  48,  49,  50,  51,  52,
-    53, 55, 56, 57, 58, 59, 2,  74, 75, 76, 78, 77, 500, 501, 502, 503, 504, 505, 506, 32768,
+    QFF_BMP, QFF_RAWCAMERA, QFF_ID6, QFF_ID7, QFF_ID9, QFF_ID10, QFF_ID11, QFF_ID12, QFF_ID13, QFF_DIB, QFF_ID15,
+    QFF_EMF, QFF_EPS, QFF_FPX, QFF_GIF, QFF_IFF, QFF_HDP, QFF_ID23, QFF_ID30, QFF_JP2, QFF_JPG, QFF_RAWCAMERA27,
+    QFF_MAC, QFF_ID33, QFF_PBM, QFF_PCD, QFF_PCX, QFF_ID38, QFF_PBM2, QFF_ID40, QFF_ID41, QFF_PNG, QFF_PPM,
+    QFF_LAYERED44, QFF_LUM, QFF_ID46, QFF_RAW, QFF_RGB, QFF_RLE, QFF_SCT, QFF_ID51, QFF_TGA, QFF_TIF, QFF_ID55,
+    QFF_WMF, QFF_WPG, QFF_ID58, QFF_ID59, QFF_ZT, QFF_UFO, QFF_WEBP, QFF_MPO, QFF_PNS, QFF_JPS, QFF_OFFICE500,
+    QFF_OFFICE501, QFF_OFFICE502, QFF_OFFICE503, QFF_OFFICE504, QFF_OFFICE505, QFF_OFFICE506, QFF_READONLY32768,
 };
 static_assert(std::size(kDefaultFormatIDs) == 62);
 }  // namespace
