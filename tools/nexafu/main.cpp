@@ -9,14 +9,16 @@
 #include "DialogCommands.h"
 #include "FacadeCommand.h"
 #include "OpenCommands.h"
+#include "RegistryCommands.h"
 #include "HostModule.h"
 #include "QiroWindowMessages.h"
 
 namespace {
 int Usage(bool asked = false) {
     std::fprintf(asked ? stdout : stderr,
-                 "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | info FILE |\n"
-                 "              open FILE [--format N] [--memory] | convert IN OUT ... | names ... | options ...]\n");
+                 "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | formats | identify FILE... |\n"
+                 "              info FILE | open FILE [--format N] [--memory] |\n"
+                 "              convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] | names ... | options ...]\n");
     return asked ? 0 : 2;
 }
 
@@ -25,8 +27,11 @@ struct SRequestCommand {
     const char* name;
     int (*run)(int, char**);
 };
-constexpr SRequestCommand kRequestCommands[] = {
-    {"info", &RunInfoCommand}, {"open", &RunOpenCommand}, {"convert", &RunConvertCommand}};
+constexpr SRequestCommand kRequestCommands[] = {{"formats", &RunFormatsCommand},
+                                                {"identify", &RunIdentifyCommand},
+                                                {"info", &RunInfoCommand},
+                                                {"open", &RunOpenCommand},
+                                                {"convert", &RunConvertCommand}};
 
 const SRequestCommand* FindRequestCommand(const char* word) {
     for (const SRequestCommand& command : kRequestCommands)
