@@ -25,7 +25,7 @@ struct WriteList {
     CFileFormat list;
     WriteList() {
         EXPECT_EQ(list.InitializeList().Take(), 0);
-        for (uint32_t id : {2u, 3u, 44u, 45u})
+        for (uint32_t id : {2u, 42u, 44u, 45u})
             EXPECT_EQ(list.AddFormat(EQiroFileFormats(id), FFMT_TYPE_STANDARD, FFMT_SUPPORT_BOTH, false, false,
                                      u"Test", u"", (u"t" + std::u16string(1, char16_t(u'a' + id % 26))).c_str(), u"",
                                      nullptr, false)
@@ -34,10 +34,10 @@ struct WriteList {
     }
 };
 
-// A conduit set up for a BMP save of the image.
+// A conduit set up for a PNG save of the image, which keeps every depth the tests use.
 struct Save {
     WriteList formats;
-    CEncodeParmsHolder parms{EQiroFileFormats(3)};
+    CEncodeParmsHolder parms{EQiroFileFormats(42)};
     CRowIteratorBands image;
     CFlatWriteConduit conduit;
     ScriptedModule module{conduit.GetConduit()};
@@ -90,7 +90,7 @@ TEST(FlatWrite, SetUpRefusesWhatItCannotUseBeforePreparing) {
     };
     const Case* kept = &cases[4];  // the arguments are kept; the header cannot be computed
     for (const Case& c : cases) {
-        CEncodeParmsHolder parms(EQiroFileFormats(3));
+        CEncodeParmsHolder parms(EQiroFileFormats(42));
         parms->size = c.parmsSize;
         CFlatWriteConduit conduit;
         EXPECT_EQ(conduit.SetUp(c.list ? &formats.list : nullptr, c.parmsSize ? parms.Get() : nullptr, c.image,
@@ -112,7 +112,7 @@ TEST(FlatWrite, CompositeAndFlagsFollowTheFormatAndTheSpecifications) {
         bool composite;
         uint32_t flags;
     } cases[] = {
-        {3, false, true, 0x14000000},  {3, true, true, 0x15000000},  {2, false, false, 0x10000001},
+        {42, false, true, 0x14000000}, {42, true, true, 0x15000000},  {2, false, false, 0x10000001},
         {45, false, false, 0x10000001}, {44, false, true, 0x14000001}, {44, true, true, 0x15000001},
     };
     for (const Case& c : cases) {

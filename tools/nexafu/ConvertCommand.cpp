@@ -23,10 +23,7 @@ constexpr const char* kUsage =
     "usage: nexafu convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N]\n"
     "  FIELD as nexafu options names it; the format is OUT's extension unless --format gives its ID.\n";
 
-int Usage(bool asked) {
-    std::fputs(kUsage, asked ? stdout : stderr);
-    return asked ? 0 : 2;
-}
+int Usage(bool asked) { return CommandUsage(kUsage, asked); }
 
 struct SConvertArguments {
     const char* input = nullptr;
@@ -40,7 +37,6 @@ struct SConvertArguments {
 int ReadArguments(int argc, char** argv, SConvertArguments& args) {
     for (int i = 0; i < argc; ++i) {
         const char* word = argv[i];
-        if (std::strcmp(word, "--help") == 0) return Usage(true) + 1;
         if (std::strcmp(word, "--yes") == 0) {
             args.answer = CAnswerScriptDriver::Standing::Yes;
         } else if (std::strcmp(word, "--no") == 0) {
@@ -66,8 +62,9 @@ int ReadArguments(int argc, char** argv, SConvertArguments& args) {
 }  // namespace
 
 int RunConvertCommand(int argc, char** argv) {
+    if (AskedForHelp(argc, argv)) return Usage(true);
     SConvertArguments args;
-    if (int refused = ReadArguments(argc, argv, args)) return refused == 1 ? 0 : refused;
+    if (int refused = ReadArguments(argc, argv, args)) return refused;
 
     CFacadeSession session;
     if (!session.Facade()) {

@@ -10,14 +10,16 @@
 #include "FacadeCommand.h"
 #include "OpenCommands.h"
 #include "PreserveCommands.h"
+#include "RegistryCommands.h"
 #include "HostModule.h"
 #include "QiroWindowMessages.h"
 
 namespace {
 int Usage(bool asked = false) {
     std::fprintf(asked ? stdout : stderr,
-                 "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | info FILE |\n"
-                 "              open FILE [--format N] [--memory] | convert IN OUT ... | names ... | options ... |\n"
+                 "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | formats | identify FILE... |\n"
+                 "              info FILE | open FILE [--format N] [--memory] |\n"
+                 "              convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] | names ... | options ... |\n"
                  "              preserve FILE [--move] [--capture] | restore FILE | cleanup FILE [--folder]]\n");
     return asked ? 0 : 2;
 }
@@ -27,9 +29,14 @@ struct SRequestCommand {
     const char* name;
     int (*run)(int, char**);
 };
-constexpr SRequestCommand kRequestCommands[] = {
-    {"info", &RunInfoCommand},         {"open", &RunOpenCommand},       {"convert", &RunConvertCommand},
-    {"preserve", &RunPreserveCommand}, {"restore", &RunRestoreCommand}, {"cleanup", &RunCleanupCommand}};
+constexpr SRequestCommand kRequestCommands[] = {{"formats", &RunFormatsCommand},
+                                                {"identify", &RunIdentifyCommand},
+                                                {"info", &RunInfoCommand},
+                                                {"open", &RunOpenCommand},
+                                                {"convert", &RunConvertCommand},
+                                                 {"preserve", &RunPreserveCommand},
+                                                 {"restore", &RunRestoreCommand},
+                                                 {"cleanup", &RunCleanupCommand}};
 
 const SRequestCommand* FindRequestCommand(const char* word) {
     for (const SRequestCommand& command : kRequestCommands)

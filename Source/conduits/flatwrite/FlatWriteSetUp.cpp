@@ -15,15 +15,6 @@ constexpr double kPointsPerInch = 72.0;
 constexpr double kPointsPerCentimetre = 28.346456692913385;
 constexpr uint32_t kUnitNone = 0, kUnitInch = 1, kUnitCentimetre = 2;
 
-// The write list's preparation of `source` for the parameters' format; an
-// attached result is the image to save, an unattached one means the source
-// is saved unchanged.
-CErrorAutoThrow PrepareForFormat(CFileFormat& list, bool ask, const SGraphicAttributes& header, SEncodeParms* parms,
-                                 const CRowIterator& source, CRowIterator& result, CStatusControl* status) {
-    (void)list, (void)ask, (void)header, (void)parms, (void)source, (void)result, (void)status;
-    return QERR::Success;
-}
-
 }  // namespace
 
 CErrorAutoThrow CFlatWriteConduit::SetUp(CFileFormat* list, SEncodeParms* parms, CRowIterator* image,
@@ -64,8 +55,11 @@ CErrorAutoThrow CFlatWriteConduit::PrepareImage() {
     m_image = &m_preparedImage;
     const CRowIteratorBands source(*m_callerImage);
     CRowIteratorBands result;
-    if (CErrorAutoThrow prepared = PrepareForFormat(*m_formatList, m_askQuestions != 0, m_imageInfo.attributes,
-                                                    m_encodeParms, source, result, m_statusControl);
+    const SGraphicAttributes& header = m_imageInfo.attributes;
+    if (CErrorAutoThrow prepared = m_formatList->PrepImage(m_askQuestions != 0, false,
+                                                           SDimension{header.height, header.width},
+                                                           header.bitsPerPixel, header.greyscale != 0, m_encodeParms,
+                                                           source, result, 0, m_statusControl, false, false, false);
         prepared.IsError()) {
         m_image = m_callerImage;
         return prepared;

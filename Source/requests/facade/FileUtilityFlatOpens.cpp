@@ -23,7 +23,7 @@ using request_arguments::TracedPath;
 
 namespace {
 
-constexpr EQiroFileFormats kBrushFormat = EQiroFileFormats(45);
+constexpr EQiroFileFormats kBrushFormat = QFF_LUM;
 constexpr int32_t kDefaultThumbnailSide = 300;
 
 void RaiseForWrongParms(const SEncodeParms* parms) {

@@ -60,6 +60,24 @@ CErrorAutoThrow CFileUtility::SaveImage(tSFILEREQUEST* request) {
     return encoded;
 }
 
+CErrorAutoThrow CFileUtility::PrepImage(SEncodeParms* parms, CRowIterator& image) {
+    CRowIterator prepared;
+    CErrorAutoThrow result =
+        m_writeFormats.PrepImage(false, false, SDimension{image.GetHeight(), image.GetWidth()},
+                                 static_cast<unsigned short>(image.GetBPP()), false, parms, image, prepared, 0,
+                                 nullptr, false, false, false);
+    if (result.IsError()) return result;
+    if (prepared.IsAttached()) image = prepared;
+    return result;
+}
+
+CErrorAutoThrow CFileUtility::PrepImage(bool ask, bool merging, SDimension size, unsigned short bits, bool grey,
+                                        SEncodeParms* parms, const CRowIterator& source, CRowIterator& result,
+                                        unsigned long alphas, CStatusControl* status) {
+    return m_writeFormats.PrepImage(ask, merging, size, bits, grey, parms, source, result, alphas, status, false,
+                                    false, false);
+}
+
 CErrorAutoThrow CFileUtility::SaveImageFlat(const WCHAR* path, CRowIterator& image, SEncodeParms* parms,
                                             SThumbnailSpecs* specs, SImageInfo* info, CStatusControl* status,
                                             const WCHAR* title, bool askQuestions) {

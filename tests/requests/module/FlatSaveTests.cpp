@@ -4,7 +4,9 @@
 // file takes the old one's mode and replaces the file a link names; memory
 // saves; and a brush save through a serving codec of format 45.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -118,18 +120,34 @@ TEST_F(FlatSaveTest, RefusedSavesCreateNoFileAndLeaveTheTargetAlone) {
     }
 }
 
+TEST_F(FlatSaveTest, ANoToAQuestionEndsTheSaveWithoutAFile) {
+    StartFacade();
+    PutOld("old.gif");
+    CAnswerScriptDriver no(CAnswerScriptDriver::Standing::No);
+    CDialogDriverScope scope(&no);
+    for (const char* name : {"old.gif", "new.gif"}) {
+        AfxGetDialogJournal().Clear();
+        CRowIterator image = Picture();
+        CEncodeParmsHolder parms(QFF_GIF);
+        EXPECT_EQ(Save(Path(name), image, parms.Get()).Take(), QERR::Cancelled) << name;
+        EXPECT_EQ(AfxGetDialogJournal().messageBoxes.size(), 1u) << name;
+    }
+    EXPECT_EQ(Content("old.gif"), kOld);
+    EXPECT_FALSE(fs::exists(m_files / "new.gif"));
+    EXPECT_EQ(FileCount(), 1u);
+}
+
 TEST_F(FlatSaveTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     StartFacade();
     struct Case {
         const char* name;
         const char* file;
-        mode_t mode;  // 0: a folder
-        uint32_t format;
-        uint32_t compression;
+        mode_t mode;          // 0: a folder
+        rlim_t fileSizeLimit;  // 0: none; else the encoder's write runs out of room
     } cases[] = {
-        {"a read-only target", "old.png", 0444, 42, 0},
-        {"a folder", "folder.png", 0, 42, 0},
-        {"an encoder that fails", "old.tif", 0644, 53, 3},  // fax compression of a colour image
+        {"a read-only target", "old.png", 0444, 0},
+        {"a folder", "folder.png", 0, 0},
+        {"a write that runs out of room", "old.bmp", 0644, 64},
     };
     for (const Case& c : cases) {
         if (c.mode) {
@@ -139,10 +157,19 @@ TEST_F(FlatSaveTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
             fs::create_directories(m_files / c.file);
         }
         const size_t files = FileCount();
-        CRowIterator image = Picture();
-        CEncodeParmsHolder parms(EQiroFileFormats(c.format));
-        parms->compression = c.compression;
-        EXPECT_EQ(Save(Path(c.file), image, parms.Get()).Take(), QERR::SaveFailed) << c.name;
+        CRowIterator image = Picture(40, 30);
+        CEncodeParmsHolder parms(c.fileSizeLimit ? QFF_BMP : QFF_PNG);
+        rlimit previous{};
+        ::getrlimit(RLIMIT_FSIZE, &previous);
+        auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.fileSizeLimit) {
+            rlimit limit{c.fileSizeLimit, previous.rlim_max};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        const QiroErrorCode code = Save(Path(c.file), image, parms.Get()).Take();
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+        EXPECT_EQ(code, QERR::SaveFailed) << c.name;
         if (c.mode) EXPECT_EQ(Content(c.file), kOld) << c.name;
         EXPECT_TRUE(c.mode || fs::is_directory(m_files / c.file)) << c.name;
         EXPECT_EQ(FileCount(), files) << c.name << ": a temporary file is left";
