@@ -131,7 +131,41 @@ public:
     const CString& GetAppName() const { return m_appName; }
     ICommandExecutionContext* GetExecutionContext() const { return m_spContext; }
 
+protected:
+    // Marks the format primary in both lists; 101 when neither holds it.
+    CErrorAutoThrow MarkFormatAsPrimary(EQiroFileFormats format);
+
 private:
+    // The configuration tests reach the private steps through it.
+    friend struct FileUtilityInternals;
+
+    // Configuration of the two lists (one pass over the IDs; the second pass
+    // reads the user's extension lists).
+    CErrorAutoThrow ConfigureStandardFormats(unsigned short* ids, LONG count, bool readUserExtensions,
+                                             VNexaBranding* branding);
+    CErrorAutoThrow DefineImageFormat(EQiroFileFormats format, bool hasSaveOptions, bool readUserExtensions,
+                                      FFMT_SUPPORT support);
+    CErrorAutoThrow DefineFormat(EQiroFileFormats format, bool hasSaveOptions, bool readUserExtensions,
+                                 FFMT_SUPPORT support);
+    CErrorAutoThrow DefineDLLFormat(EQiroFileFormats format, FFMT_SUPPORT support, bool hasSaveOptions,
+                                    bool readUserExtensions);
+    CErrorAutoThrow DefineSvgFormat(EQiroFileFormats format, FFMT_SUPPORT support, bool hasSaveOptions,
+                                    bool readUserExtensions);
+    // The two above: the codec decides the lists; `honourPlain` takes the
+    // filter string's plain flag.
+    CErrorAutoThrow DefineCodecFormat(EQiroFileFormats format, bool hasSaveOptions, bool readUserExtensions,
+                                      FFMT_SUPPORT support, bool honourPlain);
+    CErrorAutoThrow AddFormat(CFileFormat* list, const WCHAR* filter, EQiroFileFormats format, FFMT_TYPE type,
+                              FFMT_SUPPORT support, bool hasSaveOptions, bool readUserExtensions, const WCHAR* handle,
+                              bool reserved, bool plain);
+    CErrorAutoThrow AddDLLFormat(CFileFormat* list, const WCHAR* filter, EQiroFileFormats format,
+                                 FFMT_SUPPORT support, bool hasSaveOptions, bool readUserExtensions);
+    // A run-time ID from the texts' checksum, the first one neither list holds.
+    EQiroFileFormats BuildOtherFormatQID(const WCHAR* description, const WCHAR* extensions);
+    CErrorAutoThrow ConfigureExternalFormat(const WCHAR* description, const WCHAR* extensions, bool read, bool write,
+                                            const WCHAR* handle);
+    CErrorAutoThrow SetDescriptionForm(CFileFormatVirtualList::EDescriptionForm form, FFMT_SUPPORT support);
+
     CErrorAutoThrow InitializeFormats();
     CErrorAutoThrow LoadFileFormatModule(const WCHAR* name);
     CErrorAutoThrow CreateImageCodec();

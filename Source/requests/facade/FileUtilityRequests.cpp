@@ -1,5 +1,5 @@
 // Operations of the facade whose requests are not part of this build yet:
-// configuration, identification, the flat, layered, thumbnail and brush
+// plug-in formats, the flat, layered, thumbnail and brush
 // requests, transforms and metadata. Each answers 124 (not supported); the
 // out-pointer checks that the facade itself makes still answer 101.
 #include "FileUtility.h"
@@ -8,10 +8,7 @@ namespace {
 constexpr QiroErrorCode kNotBuilt = QERR::NotSupported;
 }
 
-CErrorAutoThrow CFileUtility::ConfigureFormats(unsigned short*, LONG, VNexaBranding*) { return kNotBuilt; }
 CErrorAutoThrow CFileUtility::ConfigurePluginFormats(ICommandExecutionContext*) { return kNotBuilt; }
-CErrorAutoThrow CFileUtility::ResetFormats() { return kNotBuilt; }
-EQiroFileFormats CFileUtility::IdentifyFile(const WCHAR*, EQiroFileFormats) { return QFF_NONE; }
 
 CErrorAutoThrow CFileUtility::OpenImageInfo(const WCHAR*, SImageInfo&, EQiroFileFormats, CStatusControl*, bool, bool) {
     return kNotBuilt;
