@@ -12,6 +12,8 @@
 #include "afxstr.h"
 #include "atlbase.h"
 
+// The host side names the interface IDs of the objects it hands out.
+NEXA_DECLARE_IID(ICommandExecutionContext, "{0F6B2C71-94D3-4A8E-8C15-7E2B9D4A3C60}");
 NEXA_DECLARE_IID(ICommandInfo, "{E1A3C5B7-9D2F-4B6E-8A0C-3F5D7B9E1A24}");
 NEXA_DECLARE_IID(ICommandHost, "{B8D0F2A4-6C1E-4A3B-9D5F-7E9A1C3B5D46}");
 

@@ -10,7 +10,6 @@
 #include "atlbase.h"
 
 // The host side names the interface IDs of the objects it hands out.
-NEXA_DECLARE_IID(ICommandExecutionContext, "{0F6B2C71-94D3-4A8E-8C15-7E2B9D4A3C60}");
 NEXA_DECLARE_IID(IHostApplication, "{2B8E4D13-6A7C-4F90-A1D2-5C3E7F8B9A04}");
 NEXA_DECLARE_IID(IDepthSettings, "{8C1D3E5F-7A9B-4C2D-8E4F-1A3B5C7D9E0F}");
 NEXA_DECLARE_IID(IHandBackAdvisor, "{4A6C8E0B-2D4F-4B6A-9C8E-0B2D4F6A8C1E}");

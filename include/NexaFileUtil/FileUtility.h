@@ -13,6 +13,7 @@
 #include "atlbase.h"
 
 class CFileFormatOptions;
+struct INexaCommand;
 
 class NEXAFILEUTIL_API CFileUtility final : public TUnknownImpl<CFileUtility, IFileUtility> {
     NEXA_BEGIN_INTERFACE_TABLE(CFileUtility)
@@ -165,6 +166,10 @@ private:
     CErrorAutoThrow ConfigureExternalFormat(const WCHAR* description, const WCHAR* extensions, bool read, bool write,
                                             const WCHAR* handle);
     CErrorAutoThrow SetDescriptionForm(CFileFormatVirtualList::EDescriptionForm form, FFMT_SUPPORT support);
+    // A plug-in's extensions, fields of 4 blank-padded characters, as a ";" list.
+    static void PrepPluginFileExtensions(CString& list);
+    // Registers the format one plug-in command serves; `found` once it has one to register.
+    CErrorAutoThrow RegisterPluginCommand(INexaCommand* command, bool& found);
 
     CErrorAutoThrow InitializeFormats();
     CErrorAutoThrow LoadFileFormatModule(const WCHAR* name);

@@ -8,7 +8,6 @@ namespace {
 constexpr QiroErrorCode kNotBuilt = QERR::NotSupported;
 }
 
-CErrorAutoThrow CFileUtility::ConfigurePluginFormats(ICommandExecutionContext*) { return kNotBuilt; }
 
 CErrorAutoThrow CFileUtility::OpenImageInfo(const WCHAR*, SImageInfo&, EQiroFileFormats, CStatusControl*, bool, bool) {
     return kNotBuilt;
