@@ -66,6 +66,7 @@ struct SHostCommandSpec {
     CString className;
     CString displayName;
     bool hasParameters = true;
+    bool readableParameters = true;  // the set offers IObjectParameterReader
     bool hasInfo = true;
 };
 

@@ -91,7 +91,7 @@ class CHostApplication final : public TUnknownImpl<CHostApplication, IHostApplic
 public:
     CErrorAutoThrow GetDocumentFactories(VQGLObjectFactory** objects, VQGLValueFactory** values,
                                          VQGLPropertyFactory** properties, void* reserved) override;
-    // The command host, unless a test took it away (124 and a null object).
+    // The command host, unless a test took it away (then none, and success).
     CErrorAutoThrow GetCommandHost(ICommandHost** commandHost) override;
     CErrorAutoThrow GetDepthSettings(IDepthSettings** settings) override;
     CErrorAutoThrow GetHandBackAdvisor(IHandBackAdvisor** advisor) override;

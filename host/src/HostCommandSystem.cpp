@@ -35,7 +35,7 @@ IUnknown* CHostParameterSet::Peek(uint32_t id) const {
 
 CHostCommand::CHostCommand(const SHostCommandSpec& spec)
     : m_info(spec.hasInfo ? new CHostCommandInfo(spec.identifier, spec.className, spec.displayName) : nullptr),
-      m_parameters(spec.hasParameters ? new CHostParameterSet() : nullptr) {}
+      m_parameters(spec.hasParameters ? new CHostParameterSet(spec.readableParameters) : nullptr) {}
 
 CErrorAutoThrow CHostCommand::SetCommandContext(ICommandExecutionContext* context, bool) {
     m_context = context;

@@ -39,8 +39,9 @@ CErrorAutoThrow CHostApplication::GetDocumentFactories(VQGLObjectFactory** objec
 
 CErrorAutoThrow CHostApplication::GetCommandHost(ICommandHost** commandHost) {
     if (m_withCommandHost) return HandOut(commandHost, static_cast<ICommandHost*>(m_commandHost.p));
-    if (commandHost) *commandHost = nullptr;
-    return QERR::NotSupported;
+    if (!commandHost) return QERR::InvalidArgument;
+    *commandHost = nullptr;
+    return QERR::Success;
 }
 
 CErrorAutoThrow CHostApplication::GetDepthSettings(IDepthSettings** settings) {
