@@ -13,6 +13,8 @@
 #include "atlbase.h"
 
 class CFileFormatOptions;
+class CFlatReadConduit;
+class CStatusControl;
 struct INexaCommand;
 
 class NEXAFILEUTIL_API CFileUtility final : public TUnknownImpl<CFileUtility, IFileUtility> {
@@ -136,6 +138,13 @@ protected:
     // Marks the format primary in both lists; 101 when neither holds it.
     CErrorAutoThrow MarkFormatAsPrimary(EQiroFileFormats format);
 
+    // The request's path, title, application, format, window, instance,
+    // storage kind and status control. A path longer than the request's
+    // field is refused (101), never cut.
+    CErrorAutoThrow SetCommonRequestAttributes(tSFILEREQUEST* request, const CString& path, EQiroFileFormats format,
+                                               HWND window, HINSTANCE instance, const WCHAR* appName,
+                                               CStatusControl* status, const WCHAR* title);
+
 private:
     // The configuration tests reach the private steps through it.
     friend struct FileUtilityInternals;
@@ -171,6 +180,13 @@ private:
     // Registers the format one plug-in command serves; `found` once it has one to register.
     CErrorAutoThrow RegisterPluginCommand(INexaCommand* command, bool& found);
 
+    CErrorAutoThrow InitializeFileRequest(tSFILEREQUEST* request, SConduit* conduit, SThumbnailSpecs* specs);
+    // The common body of every open: identification, open options, file
+    // object, decode, clean-up and the format module's warnings.
+    CErrorAutoThrow OpenImageFile(tSFILEREQUEST* request);
+    void ShowOpenWarnings(const CFileFormatOptions& options);
+    // OpenImageFile and the conduit's Finish, raising the first error.
+    void ReadThroughConduit(tSFILEREQUEST* request, CFlatReadConduit& conduit);
     CErrorAutoThrow InitializeFormats();
     CErrorAutoThrow LoadFileFormatModule(const WCHAR* name);
     CErrorAutoThrow CreateImageCodec();
