@@ -1,6 +1,7 @@
 // Formats of the host's plug-in commands: their registration in the read and
 // write lists, and the plug-in coder's questions to a recording plug-in.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
@@ -264,6 +265,28 @@ TEST_F(PluginFormats, TheFacadeForwardsToTheCoderAndTerminationEndsIt) {
     EXPECT_EQ(context->References(), held - 1);
     EXPECT_EQ(span->References(), 1u);
     ASSERT_EQ(facade.TerminateFormats().Take(), 0);
+}
+
+// A file nothing else recognises is asked of the plug-in commands, when the
+// host permits it.
+TEST_F(PluginFormats, IdentificationAsksThePluginThroughTheCoder) {
+    auto script = Add(Script(u"Test.Plugin", u"Test Picture"));
+    ASSERT_EQ(facade.ConfigurePluginFormats(context).Take(), 0);
+    const fs::path file = fs::temp_directory_path() / ("nexa-plugin-" + std::to_string(getpid()) + ".unknown");
+    std::FILE* out = std::fopen(file.string().c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fputs("no known signature", out);
+    std::fclose(out);
+    const std::u16string path = nexa::Utf8ToUtf16(file.string());
+    ASSERT_TRUE(facade.GetReadFormats()->Lock());
+    const EQiroFileFormats plugin = ByExtension(facade.GetReadFormats(), u".tst");
+    facade.GetReadFormats()->Unlock();
+    EXPECT_EQ(facade.IdentifyFile(path.c_str(), QFF_NONE), plugin);
+    script->calls.clear();
+    context->Services().SetPluginPermissionFlags(0);
+    EXPECT_EQ(facade.IdentifyFile(path.c_str(), QFF_NONE), QFF_NONE);
+    EXPECT_EQ(script->calls, Calls{});
+    fs::remove(file);
 }
 
 // Until the external-format bridge is built, the encode of a plug-in format
