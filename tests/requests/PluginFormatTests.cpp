@@ -100,11 +100,15 @@ TEST_P(PluginRegistration, ListsSupportAndCoderFollowTheFlags) {
         EXPECT_EQ(record->support, c.support);
         EXPECT_GE(record->formatId, 1000u);
     }
-    if (read && write) EXPECT_EQ(read->formatId, write->formatId);
+    if (read && write) {
+        EXPECT_EQ(read->formatId, write->formatId);
+    }
     facade.GetWriteFormats()->Unlock();
     facade.GetReadFormats()->Unlock();
     EXPECT_EQ(IsPluginCoderAvailable(), c.inRead || c.inWrite);
-    if (IsPluginCoderAvailable()) EXPECT_EQ(GetPluginCoder()->ExecutionContext(), context.p);
+    if (IsPluginCoderAvailable()) {
+        EXPECT_EQ(GetPluginCoder()->ExecutionContext(), context.p);
+    }
     // One search, ended once; every command the search made is released.
     EXPECT_EQ(Commands().Counts().searchStarts, 1);
     EXPECT_EQ(Commands().Counts().searchEnds, 1);
@@ -205,7 +209,9 @@ TEST_F(PluginFormats, AFailedRegistrationSkipsThatPluginOnlyAndIsTheAnswer) {
     for (const std::u16string& line : nexa::DebugOutputLines())
         traced += line.find(u"CFileUtility::ConfigurePluginFormats") != std::u16string::npos;
     // (Tracing is settled once a process; a run that settled it off sees no lines.)
-    if (IsTraceEnabled()) EXPECT_EQ(traced, 2);
+    if (IsTraceEnabled()) {
+        EXPECT_EQ(traced, 2);
+    }
 }
 
 TEST_F(PluginFormats, OnlyFailingPluginsStillMakeTheCoder) {
