@@ -37,6 +37,9 @@ private:
     LONG m_lockCount = 0;
 };
 
+// Characters of each of a format's user extension lists, the NUL included.
+constexpr int kUserExtensionListCapacity = 512;
+
 class NEXAFILEUTIL_API CFileFormat : public CFileFormatList {
 public:
     CFileFormat();
@@ -75,6 +78,17 @@ public:
     // receive what was made.
     CErrorAutoThrow MakeThumbnail(const CRowIterator& source, CRowIterator& result, unsigned short* bits,
                                   LONG* width, LONG* height);
+
+    // As the list's identification, with the drop-file dialog for an empty
+    // file whose format is known and a trial read of WPG files.
+    EQiroFileFormats IdentifyFile(const WCHAR* path, EQiroFileFormats hint) override;
+    using CFileFormatList::IdentifyFile;
+
+    // The user's extension lists of a format in the host profile (section
+    // "FileExtensions", value "preferred;user"). Buffers hold 512 characters;
+    // a longer list is cut after its last whole item. 101 without a hook.
+    CErrorAutoThrow ReadUserExtensions(const WCHAR* key, WCHAR* preferred, WCHAR* user);
+    CErrorAutoThrow WriteUserExtensions(const WCHAR* key, const WCHAR* preferred, const WCHAR* user);
 
     CIXCriticalSection& GetImportLock() { return m_importLock; }
     // The facade lets its codec go: the list forgets it.
@@ -119,9 +133,11 @@ protected:
     CErrorAutoThrow PrepExternalFormat(bool ask, bool merging, FMTDATA_LIST* record, const CRowIterator& source,
                                        CRowIterator& result, unsigned long alphas, CStatusControl* status);
 
-    const SColorSpecRGB& GetColorSpecRGB() const { return m_colorSpecRGB; }
-
 private:
+    // An information read of the file as `format` through a flat read
+    // conduit: the format the read ends with, 0 when it fails.
+    EQiroFileFormats TrialInformationRead(const WCHAR* path, EQiroFileFormats format);
+
     vcFileFmtAppHook* m_pAppHook = nullptr;
     IImageCodec* m_pImageCodec = nullptr;
     SColorSpecRGB m_colorSpecRGB{};

@@ -7,6 +7,9 @@
 class CIPTC {
 public:
     CIPTC() = default;
+    // A copy holds every data set of the original and shares nothing with it.
+    CIPTC(const CIPTC&) = default;
+    CIPTC& operator=(const CIPTC&) = default;
     virtual ~CIPTC() = default;
 
     // Sets (or, with an empty value, removes) a data set.
