@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <unistd.h>
 #include "DispatchDoubles.h"
+#include "PrepTestSupport.h"
 #include "FileUtility.h"
 #include "HostAppHook.h"
 #include "HostExecutionContext.h"
@@ -462,6 +463,37 @@ TEST_F(PluginCoder, CapabilitiesArePresetAndReservedBytesKept) {
     EXPECT_EQ(block[4], 1);
     EXPECT_EQ(block[12], 0x10);
     EXPECT_EQ(coder->Prep(u"Test.Plugin", nullptr).Take(), QERR::InvalidArgument);
+}
+
+// The fitting asks the coder, and the plug-in's block decides depth and size.
+TEST_F(PluginCoder, TheFittingTakesThePluginsCapabilities) {
+    script->fillCapabilities = [](uint8_t* bytes) {
+        bytes[3] = 1;  // 8-bit grey only
+        const int32_t largest[2] = {4, 3};
+        std::memcpy(bytes + 12, largest, sizeof largest);
+    };
+    preptest::CPrepList list;
+    const CRowIteratorBands source = preptest::MakeImage(eQPF_24BitRGB, 8, 6);
+    WCHAR handle[] = u"Test.Plugin";
+    FMTDATA_LIST record{};
+    record.handle = handle;
+    CRowIteratorBands result;
+    preptest::CQuestionRecorder user;
+    ASSERT_EQ(list.PrepExternalFormat(true, false, &record, source, result, 0, nullptr).Take(), 0);
+    ASSERT_TRUE(result.IsAttached());
+    EXPECT_EQ(result.GetPixelFormat(), eQPF_8BitGrey);
+    EXPECT_EQ(result.GetWidth(), 4);
+    EXPECT_EQ(result.GetHeight(), 3);
+    // One question for a depth and a size change together.
+    EXPECT_EQ(user.questions, std::vector<std::u16string>{preptest::QuestionText({55})});
+    EXPECT_EQ(script->calls, Calls{"GetCapabilities"});
+
+    // A plug-in that leaves the block alone takes no depth: the fitting refuses.
+    script->fillCapabilities = nullptr;
+    CRowIteratorBands refused;
+    EXPECT_EQ(list.PrepExternalFormat(false, false, &record, source, refused, 0, nullptr).Take(),
+              QERR::InvalidArgument);
+    EXPECT_FALSE(refused.IsAttached());
 }
 
 TEST_F(PluginCoder, DecodeAndEncodeRunTheCommandInTheirOrder) {
