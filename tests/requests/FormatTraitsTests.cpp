@@ -66,11 +66,33 @@ TEST(FormatTraits, DecodeSetupsAndSettingsFollowTheirFormats) {
     EXPECT_EQ(FormatTraits(QFF_GIF).decodeSetup, EDecodeSetup::None);
     EXPECT_EQ(FormatTraits(QFF_EMF).decodeSettingsOf, QFF_WMF);
     EXPECT_EQ(FormatTraits(QFF_WPG).retryFilter, QFF_OFFICE506);
-    EXPECT_EQ(FormatTraits(QFF_WPG).registration, ERegistration::FilterModule);
-    EXPECT_EQ(FormatTraits(QFF_MPO).registration, ERegistration::ImageReadOnly);
-    EXPECT_EQ(FormatTraits(QFF_PLAIN100).registration, ERegistration::Plain);
-    EXPECT_EQ(FormatTraits(QFF_READONLY32768).registration, ERegistration::ReadListOnly);
-    EXPECT_EQ(FormatTraits(8).registration, ERegistration::Image);
+    struct SRegistration {
+        uint32_t id;
+        ERegistration registration;
+        FFMT_SUPPORT lists;
+        EIdentification identification;
+    };
+    const SRegistration kRegistrations[] = {
+        {QFF_WPG, ERegistration::FilterModule, FFMT_SUPPORT_READ, EIdentification::TrialRead},
+        {QFF_OFFICE505, ERegistration::FilterModule, FFMT_SUPPORT_READ, EIdentification::Content},
+        {QFF_MPO, ERegistration::Image, FFMT_SUPPORT_READ, EIdentification::Content},
+        {QFF_PLAIN100, ERegistration::Plain, FFMT_SUPPORT_BOTH, EIdentification::Content},
+        {QFF_READONLY104, ERegistration::Plain, FFMT_SUPPORT_READ, EIdentification::Content},
+        {QFF_READONLY32768, ERegistration::Plain, FFMT_SUPPORT_READ, EIdentification::Refined},
+        {QFF_ID23, ERegistration::Image, FFMT_SUPPORT_BOTH, EIdentification::BrushLookalike},
+        {QFF_TIF, ERegistration::Image, FFMT_SUPPORT_BOTH, EIdentification::Refined},
+        {8, ERegistration::Image, FFMT_SUPPORT_BOTH, EIdentification::Content},
+        {600, ERegistration::Image, FFMT_SUPPORT_BOTH, EIdentification::Content},
+    };
+    for (const SRegistration& row : kRegistrations) {
+        const SFormatTraits& traits = FormatTraits(row.id);
+        EXPECT_EQ(traits.registration, row.registration) << row.id;
+        EXPECT_EQ(traits.lists, row.lists) << row.id;
+        EXPECT_EQ(traits.identification, row.identification) << row.id;
+    }
+    EXPECT_TRUE(std::u16string(FormatTraits(QFF_WPG).filterModule) == u",WPG.flt")
+        << "the module name appended to its filter string";
+    EXPECT_EQ(FormatTraits(QFF_GIF).filterModule, nullptr);
 }
 
 TEST(FormatTraits, EveryNamedIdIsListedOnceInOrder) {

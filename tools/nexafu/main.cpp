@@ -8,14 +8,15 @@
 #include "DialogCommands.h"
 #include "FacadeCommand.h"
 #include "OpenCommands.h"
+#include "RegistryCommands.h"
 #include "HostModule.h"
 #include "QiroWindowMessages.h"
 
 namespace {
 int Usage(bool asked = false) {
     std::fprintf(asked ? stdout : stderr,
-                 "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | info FILE |\n"
-                 "              open FILE [--format N] [--memory] | names ... | options ...]\n");
+                 "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | formats | identify FILE... |\n"
+                 "              info FILE | open FILE [--format N] [--memory] | names ... | options ...]\n");
     return asked ? 0 : 2;
 }
 
@@ -24,7 +25,10 @@ struct SRequestCommand {
     const char* name;
     int (*run)(int, char**);
 };
-constexpr SRequestCommand kRequestCommands[] = {{"info", &RunInfoCommand}, {"open", &RunOpenCommand}};
+constexpr SRequestCommand kRequestCommands[] = {{"formats", &RunFormatsCommand},
+                                                {"identify", &RunIdentifyCommand},
+                                                {"info", &RunInfoCommand},
+                                                {"open", &RunOpenCommand}};
 
 const SRequestCommand* FindRequestCommand(const char* word) {
     for (const SRequestCommand& command : kRequestCommands)

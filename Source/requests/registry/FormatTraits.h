@@ -1,11 +1,12 @@
 // What the module knows about each format ID, in one table keyed by the
-// names of EQiroFileFormats: registration, settings sections and option
-// sets, the save-option dialog, the decode road's special steps, and the
-// rules the save preparation and the layered write choose by. Every
-// question "is format N one of ..." is a look-up here.
+// names of EQiroFileFormats: registration and identification, settings
+// sections and option sets, the save-option dialog, the decode road's
+// special steps, and the rules the save preparation and the layered write
+// choose by. Every question "is format N one of ..." is a look-up here.
 #pragma once
 #include <cstdint>
 #include "EQiroFileFormats.h"
+#include "FileFormatVList.h"
 #include "NexaErrorCodes.h"
 #include "wintypes.h"
 
@@ -32,11 +33,17 @@ enum EFormatFlag : uint32_t {
 
 // How configuration registers the ID when the host lists it.
 enum class ERegistration : uint8_t {
-    Image,          // asked of the codec, both lists as it answers
-    ImageReadOnly,  // asked of the codec, the read list only
-    FilterModule,   // an import filter module's format, the read list only
-    Plain,          // the read list, then the write list, the codec not asked
-    ReadListOnly,   // the read list, the codec not asked
+    Image,         // the codec's GetSupport decides the lists
+    FilterModule,  // an import filter module serves it; read list only
+    Plain,         // no codec question: the lists as given
+};
+
+// What identification does beyond the codec's first answer.
+enum class EIdentification : uint8_t {
+    Content,         // the codec's answer stands
+    Refined,         // the codec is asked again with the format passed in
+    BrushLookalike,  // brush files (".qbr", ".abr") share its content
+    TrialRead,       // confirmed by an information read
 };
 
 // The settings a decode reads before the codec runs, beyond the format's own.
@@ -112,6 +119,11 @@ struct SFormatTraits {
     EOptionSet encodeOptions = EOptionSet::None;
     EOptionSet decodeOptions = EOptionSet::None;
     ERegistration registration = ERegistration::Image;
+    // The lists it may go to.
+    FFMT_SUPPORT lists = FFMT_SUPPORT_BOTH;
+    EIdentification identification = EIdentification::Content;
+    // Appended to a filter string that names no import filter module.
+    const WCHAR* filterModule = nullptr;
     EDecodeSetup decodeSetup = EDecodeSetup::None;
     // A decode the codec cannot open (539, 204) is tried with this filter format.
     EQiroFileFormats retryFilter = QFF_NONE;
