@@ -19,19 +19,6 @@ constexpr int kExtensionField = 4;
 
 CString TextOf(IStringObject* text) { return text ? CString(text->GetText()) : CString(); }
 
-// The command manager behind the context's application; 110 when a step gives nothing.
-CErrorAutoThrow FindCommandManager(ICommandExecutionContext* context, ICommandManager*& manager) {
-    manager = nullptr;
-    CComPtr<IHostApplication> application;
-    context->GetApplication(application.Slot()).ThrowIfError();
-    if (!application) return QERR::MissingObject;
-    CComPtr<ICommandHost> host;
-    application->GetCommandHost(host.Slot()).ThrowIfError();
-    if (!host) return QERR::MissingObject;
-    manager = host->GetCommandManager();
-    return manager ? QERR::Success : QERR::MissingObject;
-}
-
 }  // namespace
 
 void CFileUtility::PrepPluginFileExtensions(CString& list) {

@@ -19,6 +19,18 @@ void HandOut(Interface** out, Interface* object) {
 
 }  // namespace
 
+CErrorAutoThrow FindCommandManager(ICommandExecutionContext* context, ICommandManager*& manager) {
+    manager = nullptr;
+    CComPtr<IHostApplication> application;
+    context->GetApplication(application.Slot()).ThrowIfError();
+    if (!application) return QERR::MissingObject;
+    CComPtr<ICommandHost> host;
+    application->GetCommandHost(host.Slot()).ThrowIfError();
+    if (!host) return QERR::MissingObject;
+    manager = host->GetCommandManager();
+    return manager ? QERR::Success : QERR::MissingObject;
+}
+
 CErrorAutoThrow CreatePluginCoder() {
     return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         g_pluginCoder = new CPluginCoder();
@@ -108,15 +120,7 @@ CErrorAutoThrow CPluginCoder::GetCommandContext(ICommandExecutionContext** conte
 CErrorAutoThrow CPluginCoder::GetHostObject(ICommandExecutionContext* context, ICommandManager** manager) {
     return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         if (!context || !manager) return QERR::InvalidArgument;
-        *manager = nullptr;
-        CComPtr<IHostApplication> application;
-        context->GetApplication(application.Slot()).ThrowIfError();
-        if (!application) return QERR::MissingObject;
-        CComPtr<ICommandHost> host;
-        application->GetCommandHost(host.Slot()).ThrowIfError();
-        if (!host) return QERR::MissingObject;
-        *manager = host->GetCommandManager();
-        return *manager ? QERR::Success : QERR::MissingObject;
+        return FindCommandManager(context, *manager);
     });
 }
 

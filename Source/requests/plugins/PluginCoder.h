@@ -70,6 +70,10 @@ private:
     CComPtr<IParameterRepository> m_spParameters;
 };
 
+// The command manager behind a context's host application (no reference for
+// the caller); 110 when a step gives nothing. Host errors are raised.
+CErrorAutoThrow FindCommandManager(ICommandExecutionContext* context, ICommandManager*& manager);
+
 // Makes the instance, every member empty; 102 when memory runs out. Called
 // only when no instance exists.
 CErrorAutoThrow CreatePluginCoder();
