@@ -1,6 +1,7 @@
 // The overwriter: what Commit leaves in the target's place, what every
 // failure leaves (the target byte for byte, no temporary file), and its
 // run-time class.
+#include <fcntl.h>
 #include <sys/wait.h>
 
 #include "FileTestSupport.h"
@@ -27,7 +28,14 @@ TEST_F(Overwriter, CommitPutsTheNewFileInPlaceWithTheOldMode) {
         EXPECT_EQ(temporary.filename().string().rfind("QRO", 0), 0u);
         EXPECT_EQ(ModeOf(temporary), 0600u) << "made for us alone";
         WriteAll(temporary, kNew, 0600);
+        // The new file's own times stay, to the nanosecond.
+        const struct timespec written[2] = {{1000000000, 123456789}, {1100000000, 987654321}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, temporary.c_str(), written, 0), 0);
         EXPECT_EQ(overwriter.Commit(), CFileOverwriter::kCommitted);
+        struct stat committed {};
+        ASSERT_EQ(::stat(Target().c_str(), &committed), 0);
+        EXPECT_EQ(committed.st_mtim.tv_sec, 1100000000);
+        EXPECT_EQ(committed.st_mtim.tv_nsec, 987654321);
         // Forgotten after the commit: a file that takes the name is not ours.
         WriteAll(temporary, "someone else's");
         EXPECT_TRUE(overwriter.GetFileToWrite().IsEmpty());
