@@ -88,7 +88,8 @@ CAutoPreserveFile::CAutoPreserveFile(const WCHAR* path, bool capture)
         m_bOriginalExists = !m_bWildcard && EntryExists(m_strFullPath);
         m_strPreserveFolderName = PreserveFolderName(capture);
         FindPreserveFolder();
-        m_bPreserved = CopyOnDisk();
+        // A pattern names no one file: it never counts as preserved either.
+        m_bPreserved = !m_bWildcard && CopyOnDisk();
     });
 }
 
@@ -180,7 +181,7 @@ bool CAutoPreserveFile::MoveAside(const CString& aside) {
 
 bool CAutoPreserveFile::Restore(int mode) {
     return nexa::GuardedOr(false, [&] {
-        if (m_strFullPath.IsEmpty() || !CopyOnDisk()) {
+        if (m_strFullPath.IsEmpty() || m_bWildcard || !CopyOnDisk()) {
             RTRACE_INFO(u"CAutoPreserveFile::Restore")(u"Warning: !m_bOriginalExists\n");
             return false;
         }

@@ -94,15 +94,19 @@ TEST_F(AutoPreserve, CanPreserveLeavesNoFolderBehind) {
 }
 
 TEST_F(AutoPreserve, APathWithAWildcardIsNeverPreserved) {
+    fs::create_directory(Folder());
+    WriteAll(Copy(), "a copy the pattern would match");
     for (const char* pattern : {"pic*.png", "picture.pn?"}) {
         CAutoPreserveFile preserve(Wide(m_folder / pattern), false);
         EXPECT_FALSE(preserve.OriginalExists()) << pattern;
+        EXPECT_FALSE(preserve.IsPreserved()) << pattern;
+        EXPECT_FALSE(preserve.Restore(0)) << pattern;
         EXPECT_FALSE(preserve.CanPreserve(false)) << pattern;
         EXPECT_FALSE(preserve.Preserve(1, false)) << pattern;
         EXPECT_FALSE(preserve.Preserve(0, false)) << pattern;
     }
-    EXPECT_FALSE(fs::exists(Folder()));
     EXPECT_EQ(ReadAll(File()), kOriginal);
+    EXPECT_EQ(ReadAll(Copy()), "a copy the pattern would match");
 }
 
 TEST_F(AutoPreserve, RestoreWithoutACopyOnlyWritesTheWarning) {
