@@ -3,6 +3,7 @@
 #include <tiffio.h>
 
 #include "CodecTestSupport.h"
+#include "imaging/codec/GdiplusCodecDibMemory.h"
 
 namespace {
 
@@ -142,6 +143,42 @@ TEST(GdiplusCodecEncode, MemoryEncodesHoldExactlyTheEncodersBytes) {
     Request request(refused, std::vector<char>{'o', 'l', 'd'});
     EXPECT_EQ(QiroErrorCode(codec.Encode(&request.record)), 203);
     EXPECT_EQ(tmp.SavFiles(), 0);
+}
+
+// Saves write into memory kept from earlier ones (the codec's DIB block, the
+// platform's file and output buffers): a save after a larger save and a
+// load writes the same bytes as the first one, padding included.
+TEST(GdiplusCodecEncode, ASaveAfterALargerOneWritesTheSameBytes) {
+    TempDir tmp;
+    CGdiplusCodec codec;
+    CRowIteratorBands small = Pattern(13, 7, eQPF_8BitIndexed, Colours());  // 13-byte rows: 3 pad bytes in the DIB
+    CRowIteratorBands large = Pattern(300, 200, eQPF_8BitIndexed, Colours());
+    for (EQiroFileFormats f : {QFF_BMP, QFF_PNG, QFF_JPG, QFF_TIF, QFF_GIF}) {
+        ASSERT_EQ(EncodeTo(codec, small, f, tmp.File("first.out")), 0) << f;
+        ASSERT_EQ(EncodeTo(codec, large, f, tmp.File("large.out")), 0) << f;
+        RecordingConduit loaded;
+        ASSERT_EQ(DecodeFile(codec, loaded, tmp.File("large.out")), 0) << f;
+        ASSERT_EQ(EncodeTo(codec, small, f, tmp.File("again.out")), 0) << f;
+        EXPECT_EQ(ReadBytes(tmp.Native("again.out")), ReadBytes(tmp.Native("first.out"))) << f;
+    }
+}
+
+TEST(GdiplusCodecDibMemory, LeasesHeldAtOnceAreDistinctAndAReturnedOneServesTheNext) {
+    using gdiplus_codec::CDibMemory;
+    CDibMemory memory;
+    BYTE* kept = nullptr;
+    {
+        CDibMemory::CLease first(memory, 1000);
+        CDibMemory::CLease second(memory, 1000);
+        ASSERT_NE(first.Get(), nullptr);
+        ASSERT_NE(second.Get(), nullptr);
+        EXPECT_NE(first.Get(), second.Get());
+        kept = second.Get();  // returned first, as leases end in reverse order; the other is freed
+    }
+    CDibMemory::CLease smaller(memory, 500);
+    EXPECT_EQ(smaller.Get(), kept);
+    CDibMemory::CLease meanwhile(memory, 500);
+    EXPECT_NE(meanwhile.Get(), kept);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Every PNG of the sample corpus against libpng decoding it directly; the
 // broken ones must be refused.
+#include <cstring>
+
 #include "GdiplusStandInTestSupport.h"
 
 namespace {
@@ -35,6 +37,55 @@ TEST(GdiplusCorpus, PngSuiteMatchesLibpngAndCrashersAreRefused) {
     }
     EXPECT_GT(valid, 0);
     EXPECT_GT(broken, 0);
+}
+
+// Rows of one read lock into caller memory that starts as fill; the three
+// bytes past each row's pixels must keep the fill.
+std::vector<BYTE> CallerRows(const fs::path& file, BYTE fill, size_t& rowBytes) {
+    std::vector<BYTE> rows;
+    GpImage* image = nullptr;
+    if (DllExports::GdipLoadImageFromFile(Wide(file).c_str(), &image) != Ok) return rows;
+    UINT w = 0, h = 0;
+    PixelFormat f = 0;
+    DllExports::GdipGetImageWidth(image, &w);
+    DllExports::GdipGetImageHeight(image, &h);
+    DllExports::GdipGetImagePixelFormat(image, &f);
+    rowBytes = (size_t(GetPixelFormatSize(f)) * w + 7) / 8;
+    const size_t stride = rowBytes + 3;
+    rows.assign(stride * h, fill);
+    BitmapData data{};
+    data.Scan0 = rows.data();
+    data.Stride = INT(stride);
+    Rect all{0, 0, INT(w), INT(h)};
+    auto* bitmap = reinterpret_cast<GpBitmap*>(image);
+    if (DllExports::GdipBitmapLockBits(bitmap, &all, ImageLockModeRead | ImageLockModeUserInputBuf, f, &data) != Ok)
+        rows.clear();
+    else
+        DllExports::GdipBitmapUnlockBits(bitmap, &data);
+    DllExports::GdipDisposeImage(image);
+    for (size_t y = 0; y < h && !rows.empty(); ++y)
+        for (size_t x = rowBytes; x < stride; ++x) EXPECT_EQ(rows[y * stride + x], fill) << file.filename();
+    return rows;
+}
+
+// A file decoded straight into caller rows writes every byte of every row:
+// rows that start as 0x00 and as 0xFF come out alike.
+TEST(GdiplusCorpus, DecodesIntoCallerRowsWriteEveryPixel) {
+    if (CorpusDir().empty()) GTEST_SKIP() << "no sample corpus";
+    int compared = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(CorpusDir()) / "png")) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".png" || name.rfind("testpngs_crashers_", 0) == 0) continue;
+        size_t rowBytes = 0;
+        const std::vector<BYTE> zeros = CallerRows(entry.path(), 0x00, rowBytes);
+        const std::vector<BYTE> ones = CallerRows(entry.path(), 0xFF, rowBytes);
+        ASSERT_FALSE(zeros.empty()) << name;
+        const size_t stride = rowBytes + 3;
+        for (size_t y = 0; y < zeros.size() / stride; ++y)
+            ASSERT_EQ(std::memcmp(&zeros[y * stride], &ones[y * stride], rowBytes), 0) << name << " row " << y;
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
 }
 
 TEST(GdiplusCorpus, PixelFormatsFollowTheFileKind) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EQiroFileFormats.h"
+#include "imaging/codec/GdiplusCodecDibMemory.h"
 #include "IImageCodec.h"
 #include "ImageInfo.h"
 #include "NexaUnknown.h"
@@ -89,4 +90,5 @@ private:
 
     ULONG m_tiffCompression = Gdiplus::EncoderValueCompressionNone;
     ULONG m_jpegQuality = 85;
+    gdiplus_codec::CDibMemory m_dibMemory;
 };

@@ -1,8 +1,6 @@
 // Encoding: the conduit's composite goes to the platform's encoder through a
 // packed DIB, with the JPEG quality or TIFF compression of the request's
 // encode parameters. Memory files are written through a "Sav" temporary file.
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include "FileRequest.h"
 #include "imaging/codec/GdiplusCodec.h"
 #include "imaging/codec/GdiplusCodecConduit.h"
+#include "imaging/codec/GdiplusCodecDibMemory.h"
 #include "imaging/codec/GdiplusCodecRequest.h"
 #include "imaging/codec/GdiplusCodecTempFile.h"
 #include "QFile.h"
@@ -38,58 +37,35 @@ constexpr STiffCompressionRow kTiffCompressions[] = {
     {10, EncoderValueCompressionLZW},
 };
 
-// The raster's packed DIB, made once per encode.
+// The raster's packed DIB, made once per encode in the codec's kept memory.
 class CPackedDib final {
 public:
-    explicit CPackedDib(const CRowIterator& image) {
+    CPackedDib(const CRowIterator& image, CDibMemory& memory) : m_memory(memory, image.GetPackedDIBSize()) {
+        // The copy writes every byte, padding included, so the block is not cleared first.
         const size_t size = image.GetPackedDIBSize();
-        if (size == 0 || !Reserve(size)) return;
-        if (image.CopyToPackedDIB(m_bytes.get(), size) == 0)
-            m_size = size;
-        else
-            m_bytes.reset();
+        if (size != 0 && m_memory.Get() && image.CopyToPackedDIB(m_memory.Get(), size) == 0) m_size = size;
     }
-    const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(m_bytes.get()); }
+    const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(m_memory.Get()); }
     // Where the bits start; false when the block cannot hold them.
     bool Bits(BYTE*& bits);
 
 private:
-    struct SFree {
-        void operator()(BYTE* p) const noexcept { std::free(p); }
-    };
-
-    // The copy writes every byte, so the block is not cleared first. A large
-    // one is aligned to huge pages and backed by them where the system
-    // allows, so the copy does not fault once per 4 KiB page.
-    bool Reserve(size_t size) {
-        constexpr size_t kWorthIt = size_t(8) << 20, kHugePage = size_t(2) << 20;
-        if (size < kWorthIt) {
-            m_bytes.reset(static_cast<BYTE*>(std::malloc(size)));
-            return m_bytes != nullptr;
-        }
-        const size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
-        m_bytes.reset(static_cast<BYTE*>(std::aligned_alloc(kHugePage, rounded)));
-        if (!m_bytes) return false;
-        ::madvise(m_bytes.get(), rounded, MADV_HUGEPAGE);  // a hint; plain pages work too
-        return true;
-    }
-
-    std::unique_ptr<BYTE, SFree> m_bytes;
+    CDibMemory::CLease m_memory;
     size_t m_size = 0;
 };
 
 // The bits follow the header and the colour table (biClrUsed entries, else a
 // full table below 9 bits).
 bool CPackedDib::Bits(BYTE*& bits) {
-    if (!m_bytes || m_size < sizeof(BITMAPINFOHEADER)) return false;
+    if (m_size < sizeof(BITMAPINFOHEADER)) return false;
     BITMAPINFOHEADER h;
-    std::memcpy(&h, m_bytes.get(), sizeof(h));
+    std::memcpy(&h, m_memory.Get(), sizeof(h));
     const size_t table = h.biClrUsed ? size_t(h.biClrUsed) * 4 : h.biBitCount < 9 ? (size_t(1) << h.biBitCount) * 4 : 0;
     const size_t offset = size_t(h.biSize) + table;
     const uint64_t rows = uint64_t(h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight);
     const uint64_t stride = (uint64_t(h.biBitCount) * uint64_t(h.biWidth < 0 ? 0 : h.biWidth) + 31) / 32 * 4;
     if (h.biSize < sizeof(h) || offset + stride * rows > m_size) return false;
-    bits = m_bytes.get() + offset;
+    bits = m_memory.Get() + offset;
     return true;
 }
 
@@ -146,7 +122,7 @@ bool CGdiplusCodec::EncodeImage(const WCHAR* path, CRowIterator& image, const SE
     return nexa::GuardedOr(false, [&]() -> bool {
         EncoderParameters params{};
         GetEncoderParams(parms, params);
-        CPackedDib dib(image);
+        CPackedDib dib(image, m_dibMemory);
         BYTE* bits = nullptr;
         if (!dib.Bits(bits)) return false;
         Bitmap bitmap(dib.Info(), bits);
@@ -162,7 +138,7 @@ bool CGdiplusCodec::EncodeImageMem(QMMBlock& block, UINT& size, CRowIterator& im
     return nexa::GuardedOr(false, [&]() -> bool {
         EncoderParameters params{};
         GetEncoderParams(parms, params);
-        CPackedDib dib(image);
+        CPackedDib dib(image, m_dibMemory);
         BYTE* bits = nullptr;
         if (!dib.Bits(bits)) return false;
         Bitmap bitmap(dib.Info(), bits);

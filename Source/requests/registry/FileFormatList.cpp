@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include "requests/registry/FileFormatListText.h"
+#include "requests/registry/FormatTraits.h"
 #include "requests/support/MovableBlock.h"
 #include "requests/support/OperationGuard.h"
 #include "QFFStrings.h"
@@ -385,7 +386,7 @@ tMSIFMTDATA* CFileFormatList::FindMSIFilterByPath(const WCHAR* path) {
 }
 
 tMSIFMTDATA* CFileFormatList::GetMSIFilterByQID(EQiroFileFormats id) {
-    if (id < QFF_FIRST_OFFICE) return nullptr;
+    if (!InOfficeRange(id)) return nullptr;
     SFormatTable* table = Table();
     if (!table) return nullptr;
     for (tMSIFMTDATA& filter : table->msiFilters)
@@ -409,14 +410,6 @@ CErrorAutoThrow CFileFormatList::AddMSIFilter(EQiroFileFormats id, const WCHAR* 
     filter.kind = kind;
     ++m_numMSIFilters;
     return CErrorAutoThrow();
-}
-
-// File identification and the filter-text entries are built with the filter strings.
-CErrorAutoThrow CFileFormatList::AddWildcardFilterString(const WCHAR*) { return CErrorAutoThrow(QERR::NotSupported); }
-EQiroFileFormats CFileFormatList::IdentifyFile(const WCHAR*, EQiroFileFormats) { return QFF_NONE; }
-CErrorAutoThrow CFileFormatList::IdentifyExternalFormat(const WCHAR*, EQiroFileFormats* out) {
-    if (out) *out = QFF_NONE;
-    return CErrorAutoThrow(QERR::NotSupported);
 }
 
 void CFileFormatList::Flush() {

@@ -429,7 +429,8 @@ GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID*
     if (!image || !filename || !*filename || !clsidEncoder) return InvalidParameter;
     const FormatEntry* format = gdip::FormatForEncoder(*clsidEncoder);
     if (!format) return FileNotFound;
-    std::vector<BYTE> out;
+    gdip::ScopedBytes encoded;
+    std::vector<BYTE>& out = encoded.bytes;
     if (const EncoderParameter* t = FindParam(params, EncoderTransformation)) {
         // Turning is lossless only from JPEG data to the JPEG encoder.
         if (format->rawFormat != ImageFormatJPEG) return InvalidParameter;

@@ -29,6 +29,7 @@ Status ReadFileBytes(const WCHAR* path, std::vector<BYTE>& out) {
         ::close(fd);
         return Win32Error;
     }
+    out = TakeBytes(size_t(st.st_size));
     out.resize(size_t(st.st_size));
     size_t done = 0;
     while (done < out.size()) {

@@ -5,13 +5,14 @@
 #include <mutex>
 #include <vector>
 
+#include "ByteStore.h"
 #include "Formats.h"
 
 namespace Gdiplus {
 
 class GpImage {
 public:
-    virtual ~GpImage() = default;
+    virtual ~GpImage() { gdip::KeepBytes(std::move(file)); }
 
     const gdip::FormatEntry* format = nullptr;  // null for bitmaps made in memory
     std::unique_ptr<gdip::ImageInput> input;

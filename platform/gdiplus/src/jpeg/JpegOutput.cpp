@@ -1,9 +1,10 @@
 // Writes baseline JPEG files at the given quality: grey-ramp indexed images
 // as grey, everything else as colour.
-#include <cstdlib>
-#include <cstring>
+#include <vector>
 
 #include "JpegPrivate.h"
+
+#include <jerror.h>  // after jpeglib.h, which it needs
 
 namespace gdip {
 
@@ -21,8 +22,45 @@ struct WriteJob {
     JSAMPARRAY rows;
 };
 
+// Encoded bytes go straight into the caller's buffer, doubled as it fills.
+struct VectorDestination {
+    jpeg_destination_mgr pub;
+    std::vector<BYTE>* out;
+};
+constexpr size_t kFirstOutput = size_t(64) << 10;
+
+bool Resize(std::vector<BYTE>& out, size_t size) noexcept {
+    try {
+        out.resize(size);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Grows the buffer to size and hands libjpeg the part past used.
+void OfferFrom(j_compress_ptr cinfo, size_t used, size_t size) {
+    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    if (!Resize(*dest->out, size)) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+    dest->pub.next_output_byte = dest->out->data() + used;
+    dest->pub.free_in_buffer = size - used;
+}
+
+void InitDestination(j_compress_ptr cinfo) { OfferFrom(cinfo, 0, kFirstOutput); }
+
+boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
+    const size_t used = reinterpret_cast<VectorDestination*>(cinfo->dest)->out->size();
+    OfferFrom(cinfo, used, used * 2);
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+    dest->out->resize(dest->out->size() - dest->pub.free_in_buffer);
+}
+
 // Plain-data function: the only frame a libjpeg error jump crosses.
-bool WriteC(const WriteJob* job, unsigned char** out, unsigned long* outSize) {
+bool WriteC(const WriteJob* job, std::vector<BYTE>* out) {
     jpeg_compress_struct cinfo;
     ErrorManager err;
     InstallErrorManager(err);
@@ -32,7 +70,8 @@ bool WriteC(const WriteJob* job, unsigned char** out, unsigned long* outSize) {
         return false;
     }
     jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, out, outSize);
+    VectorDestination dest{{nullptr, 0, InitDestination, EmptyOutputBuffer, TermDestination}, out};
+    cinfo.dest = &dest.pub;
     cinfo.image_width = job->width;
     cinfo.image_height = job->height;
     cinfo.input_components = job->components;
@@ -88,12 +127,8 @@ public:
             job.dpiY = int(spec.dpiY + 0.5f);
         }
         job.rows = rows.data();
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        const bool ok = jpeg::WriteC(&job, &buffer, &size);
-        if (ok) out.assign(buffer, buffer + size);
-        std::free(buffer);
-        return ok ? Ok : Win32Error;
+        out.clear();
+        return jpeg::WriteC(&job, &out) ? Ok : Win32Error;
     }
 };
 

@@ -173,7 +173,12 @@ public:
     }
 
     bool ReadPixels(Bytes file, const ImageSpec& spec, Raster& out) override {
-        if (!out.Allocate(spec.width, spec.height, spec.format)) return false;
+        // libpng writes every byte of every row or fails the read, so lent
+        // rows need no clearing; but it keeps the bits past a row's last
+        // pixel in a shared last byte, so such rows are read into our own.
+        const bool wholeBytes = uint64_t(GetPixelFormatSize(spec.format)) * spec.width % 8 == 0;
+        if (!(wholeBytes ? out.Prepare(spec.width, spec.height, spec.format) : out.Allocate(spec.width, spec.height, spec.format)))
+            return false;
         std::vector<png_bytep> rows(spec.height);
         for (UINT y = 0; y < spec.height; ++y) rows[y] = out.Row(y);
         png::MemSource src{file.data(), file.size(), 0};

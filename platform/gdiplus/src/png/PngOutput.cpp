@@ -1,7 +1,6 @@
 // Writes PNG files: indexed images with their palette, 24-bit and 32-bit
 // without alpha as RGB, 32-bit ARGB as RGBA; other formats through ARGB.
 #include <csetjmp>
-#include <cstdlib>
 #include <cstring>
 
 #include "PngPrivate.h"
@@ -13,18 +12,18 @@ using namespace Gdiplus;
 namespace png {
 namespace {
 
-void WriteToMemory(png_structp png, png_bytep data, png_size_t n) {
-    auto* sink = static_cast<MemSink*>(png_get_io_ptr(png));
-    if (n > sink->capacity - sink->size) {
-        size_t want = sink->capacity ? sink->capacity : 65536;
-        while (want - sink->size < n) want *= 2;
-        auto* grown = static_cast<BYTE*>(std::realloc(sink->data, want));
-        if (!grown) png_error(png, "out of memory");
-        sink->data = grown;
-        sink->capacity = want;
+bool Append(std::vector<BYTE>& out, const BYTE* data, size_t n) noexcept {
+    try {
+        out.insert(out.end(), data, data + n);
+        return true;
+    } catch (...) {
+        return false;
     }
-    std::memcpy(sink->data + sink->size, data, n);
-    sink->size += n;
+}
+
+// Encoded bytes go straight into the caller's buffer.
+void WriteToMemory(png_structp png, png_bytep data, png_size_t n) {
+    if (!Append(*static_cast<std::vector<BYTE>*>(png_get_io_ptr(png)), data, n)) png_error(png, "out of memory");
 }
 
 void Flush(png_structp) {}
@@ -40,7 +39,7 @@ struct WriteJob {
 };
 
 // Plain-data function: the only frame a libpng error jump crosses.
-bool WriteC(const WriteJob* job, MemSink* sink) {
+bool WriteC(const WriteJob* job, std::vector<BYTE>* out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
     if (!png) return false;
     png_infop pi = png_create_info_struct(png);
@@ -52,7 +51,7 @@ bool WriteC(const WriteJob* job, MemSink* sink) {
         png_destroy_write_struct(&png, &pi);
         return false;
     }
-    png_set_write_fn(png, sink, WriteToMemory, Flush);
+    png_set_write_fn(png, out, WriteToMemory, Flush);
     png_set_IHDR(png, pi, job->width, job->height, job->bitDepth, job->colorType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (job->colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, pi, job->palette, job->paletteCount);
@@ -103,11 +102,8 @@ public:
             job.physY = int(spec.dpiY / 0.0254 + 0.5);
         }
         job.rows = rows.data();
-        png::MemSink sink{nullptr, 0, 0};
-        const bool ok = png::WriteC(&job, &sink);
-        if (ok) out.assign(sink.data, sink.data + sink.size);
-        std::free(sink.data);
-        return ok ? Ok : Win32Error;
+        out.clear();
+        return png::WriteC(&job, &out) ? Ok : Win32Error;
     }
 };
 

@@ -13,13 +13,6 @@ struct MemSource {
     size_t pos;
 };
 
-// Growable output buffer of plain memory, freed by its owner.
-struct MemSink {
-    BYTE* data;
-    size_t size;
-    size_t capacity;
-};
-
 void SilentError(png_structp png, png_const_charp message);
 void SilentWarning(png_structp png, png_const_charp message);
 
