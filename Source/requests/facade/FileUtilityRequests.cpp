@@ -1,7 +1,7 @@
 // Operations of the facade whose requests are not part of this build yet:
-// the layered and thumbnail requests, layered saves, transforms and
-// metadata. Each answers 124 (not supported); the out-pointer checks that
-// the facade itself makes still answer 101.
+// the layered and thumbnail requests, layered saves, transforms and metadata. Each
+// answers 124 (not supported); the out-pointer checks that the facade itself
+// makes still answer 101.
 #include "FileUtility.h"
 
 namespace {
@@ -59,5 +59,10 @@ CErrorAutoThrow CFileUtility::GetGradientDecoder(IGradientDecoder** decoder) {
 CErrorAutoThrow CFileUtility::GetGradientEncoder(IGradientEncoder** encoder) {
     if (!encoder) return QERR::InvalidArgument;
     *encoder = nullptr;
+    return kNotBuilt;
+}
+CErrorAutoThrow CFileUtility::GetAutoPreserveFile(const WCHAR*, CAutoPreserveFile** preserve, bool) {
+    if (!preserve) return QERR::InvalidArgument;
+    *preserve = nullptr;
     return kNotBuilt;
 }
