@@ -5,7 +5,6 @@
 #include "QConversions.h"
 #include "QImageServices.h"
 #include "QLookupTables.h"
-#include "conduits/graphicread/RasterConversion.h"
 
 using namespace graphicread;
 

@@ -6,8 +6,7 @@
 #include "GraphicReadSteps.h"
 #include "LayerRecordTables.h"
 #include "QImageServices.h"
-#include "conduits/graphicread/BlendRanges.h"
-#include "conduits/graphicread/RasterConversion.h"
+#include "BlendRangeRecord.h"
 
 using namespace graphicread;
 

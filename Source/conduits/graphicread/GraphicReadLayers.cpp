@@ -121,7 +121,7 @@ void CGraphicReadConduit::CountGroupChild() {
 CErrorAutoThrow CGraphicReadConduit::CreateLayerObject(SLayerData& layer, CComPtr<IQGLGraphicDoc>& out) {
     if (!m_objects) return QERR::InvalidArgument;
     EQGLObjectType type = eQOT_None;
-    if (LayerObjectType(layer.kind, layer.adjustKind, &type) != QERR::Success) return QERR::InvalidArgument;
+    if (nexa::typed::LayerObjectType(layer.kind, layer.adjustKind, &type) != QERR::Success) return QERR::InvalidArgument;
     CComPtr<IQGLGraphicDoc> object;
     m_objects->CreateObject(type, object.Slot());
     if (!object) return QERR::OutOfMemory;

@@ -3,7 +3,6 @@
 // thumbnail read; extra alpha channels become channels of the document.
 #include <memory>
 #include "GraphicReadSteps.h"
-#include "conduits/graphicread/RasterConversion.h"
 
 using namespace graphicread;
 

@@ -9,7 +9,22 @@
 #include "conduits/typed/TypedProperty.h"
 #include "requests/support/OperationGuard.h"
 
+// Until the raster conversion lands with the model: its interface.
+struct SHostRasterContext {
+    IQGLGraphic* document;
+    const SPaletteData* palette;
+};
+CErrorAutoThrow ConvertRasterForHost(const SHostRasterContext& context, const CRowIteratorBands& image,
+                                     const CRowIteratorBands& alpha, CRowIteratorBands** out);
+CErrorAutoThrow ConvertSingleRasterForHost(const SHostRasterContext& context, const CRowIteratorBands& image,
+                                           CRowIteratorBands** out);
+CErrorAutoThrow CombineColourAndAlpha(const CRowIteratorBands& colour, const CRowIteratorBands& alpha,
+                                      CRowIteratorBands& destination);
+
 namespace graphicread {
+
+using nexa::typed::ETypedWrite;
+using nexa::typed::GetTypedProperty;
 
 // An operation's boundary: a host error raised inside becomes its code.
 template <class Operation>
@@ -25,9 +40,7 @@ inline void Discard(const CErrorAutoThrow& result) noexcept { result.Take(); }
 template <class I, ETypedWrite Op = ETypedWrite::Set, class Given>
 void PutProperty(VQGLPropertyFactory* properties, VQGLValueFactory* values, IQGLGraphicDoc* object,
                  EQGLPropertyId id, const Given& value, uint32_t flags = 0) {
-    CErrorAutoThrow rc;
-    Discard(SetTypedProperty<I, Op>(rc, properties, values, object, id, value, flags));
-    rc.Take();
+    Discard(nexa::typed::SetTypedProperty<I, Op>(properties, values, object, id, value, flags));
 }
 
 // A string of the module's language resources.
