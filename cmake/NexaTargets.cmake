@@ -61,7 +61,7 @@ function(nexa_module_subsystem name)
   target_link_libraries(${target} PUBLIC NexaFileUtilInterface ${platform_libs} PRIVATE PkgConfig::JSONCPP)
   # Without unique symbols the loader can really unload the module, so
   # FreeLibrary runs its unload-time hooks (ExitInstance, the trace switch).
-  target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
   # Only what carries NEXAFILEUTIL_API leaves the module.
   set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   set_property(GLOBAL APPEND PROPERTY NEXA_MODULE_SUBSYSTEMS ${target})

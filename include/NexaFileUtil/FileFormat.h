@@ -28,6 +28,9 @@ private:
     LONG m_lockCount = 0;
 };
 
+// Characters of each of a format's user extension lists, the NUL included.
+constexpr int kUserExtensionListCapacity = 512;
+
 class NEXAFILEUTIL_API CFileFormat : public CFileFormatList {
 public:
     CFileFormat();
@@ -52,6 +55,17 @@ public:
     CErrorAutoThrow GetFormatSaveOptions(EQiroFileFormats format, SEncodeParms* parms, const WCHAR* base,
                                          bool showDialog, bool showExtraButton, bool persist);
 
+    // As the list's identification, with the drop-file dialog for an empty
+    // file whose format is known and a trial read of WPG files.
+    EQiroFileFormats IdentifyFile(const WCHAR* path, EQiroFileFormats hint) override;
+    using CFileFormatList::IdentifyFile;
+
+    // The user's extension lists of a format in the host profile (section
+    // "FileExtensions", value "preferred;user"). Buffers hold 512 characters;
+    // a longer list is cut after its last whole item. 101 without a hook.
+    CErrorAutoThrow ReadUserExtensions(const WCHAR* key, WCHAR* preferred, WCHAR* user);
+    CErrorAutoThrow WriteUserExtensions(const WCHAR* key, const WCHAR* preferred, const WCHAR* user);
+
     CIXCriticalSection& GetImportLock() { return m_importLock; }
     // The facade lets its codec go: the list forgets it.
     void DetachCodec();
@@ -69,6 +83,10 @@ protected:
     CErrorAutoThrow EncodeExternalFormat(tSFILEREQUEST* request, FMTDATA_LIST* format);
 
 private:
+    // An information read of the file as `format` through a flat read
+    // conduit: the format the read ends with, 0 when it fails.
+    EQiroFileFormats TrialInformationRead(const WCHAR* path, EQiroFileFormats format);
+
     vcFileFmtAppHook* m_pAppHook = nullptr;
     IImageCodec* m_pImageCodec = nullptr;
     SColorSpecRGB m_colorSpecRGB{};

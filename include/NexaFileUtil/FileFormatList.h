@@ -22,9 +22,11 @@ public:
     CErrorAutoThrow ReleaseExternals() override;
     CErrorAutoThrow InitializeList() override;
     CErrorAutoThrow StartFormatADD(bool wildcard) override;
-    // Puts the entry in front of the filter text; built with the filter
-    // strings, until then it answers 124 and changes nothing.
+    // Puts the entry in front of the filter text.
     CErrorAutoThrow AddWildcardFilterString(const WCHAR* entry) override;
+    // The filter text with "|" for every NUL, kept until the next call;
+    // null when the list cannot be locked.
+    const WCHAR* GetFormatFiltersString() override;
     CErrorAutoThrow AddFormat(EQiroFileFormats id, FFMT_TYPE type, FFMT_SUPPORT support, bool hasSaveOptions,
                               bool reserved, const WCHAR* description, const WCHAR* preferred, const WCHAR* builtIn,
                               const WCHAR* user, const WCHAR* handle, bool plain) override;
@@ -49,7 +51,11 @@ public:
     bool IsFormatExternal(EQiroFileFormats id) override;
     bool IsFormatMarkedAsPrimary(EQiroFileFormats id) override;
     CErrorAutoThrow MarkFormatAsPrimary(EQiroFileFormats id) override;
+    // The public description of a format (the line builder below is protected).
+    using CFileFormatVirtualList::GetFormatDescription;
     using CFileFormatVirtualList::IdentifyFile;
+    // By the extension when no hint is given, then by content, then by the
+    // plug-in formats; 0 when nothing recognises the file.
     EQiroFileFormats IdentifyFile(const WCHAR* path, EQiroFileFormats hint) override;
 
     virtual CErrorAutoThrow DeleteFormat(EQiroFileFormats id);
@@ -79,13 +85,17 @@ protected:
     // characters at a whole character.
     CErrorAutoThrow GetFormatDescription(tEXTDATA* records, uint16_t count, const WCHAR* description, WCHAR* out,
                                          FFMT_TYPE type, uint16_t outSize, bool plain);
-    using CFileFormatVirtualList::GetFormatDescription;
     tMSIFMTDATA* GetMSIFilterByQID(EQiroFileFormats id);
     CErrorAutoThrow InternalExtensionToQID(const WCHAR* text, EQiroFileFormats* id);
     CErrorAutoThrow MSIExtensionToQID(const WCHAR* text, EQiroFileFormats* id);
     // The format's record while the caller holds the lock, or null.
     FMTDATA_LIST* QIDToFmtdata(EQiroFileFormats id);
     CErrorAutoThrow IdentifyExternalFormat(const WCHAR* path, EQiroFileFormats* out);
+    // The format that the path's extension names, 0 when none.
+    EQiroFileFormats FormatOfExtension(const WCHAR* path);
+    // The content of the file at `path`, then the plug-in formats. `known`
+    // is the hint, or the extension's format when no hint was given.
+    EQiroFileFormats IdentifyByContent(const WCHAR* path, EQiroFileFormats hint, EQiroFileFormats known);
 
 private:
     struct SPiece;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 #include "EQiroFileFormats.h"
 #include "NexaErrorCodes.h"
 #include "NexaFileUtilExport.h"
@@ -189,20 +190,30 @@ public:
     virtual CErrorAutoThrow MarkFormatAsPrimary(EQiroFileFormats id) = 0;
     virtual EQiroFileFormats IdentifyFile(const WCHAR* path, EQiroFileFormats hint) = 0;
     virtual EQiroFileFormats IdentifyFile(vcQFile* file, EQiroFileFormats hint);
+    // Makes the file-name part of `name` carry one of the format's
+    // extensions; the buffer has room for a "." and 160 characters more.
     virtual CErrorAutoThrow CorrectExtension(WCHAR* name, EQiroFileFormats id, bool keepShortExtension,
                                              bool appendAlways);
+    // The file-name part's extension is not one of a fixed list's.
     virtual bool HasInvalidExtension(const WCHAR* name, EQiroFileFormats id);
 
     uint16_t GetNumFormats() const { return m_numFormats; }
     uint16_t GetNumExtensions() const { return m_numExtensions; }
     EDescriptionForm GetDescriptionForm() const { return m_form; }
+    // Forms above 1 are refused (101); lines already built keep their form.
     CErrorAutoThrow SetDescriptionForm(EDescriptionForm form);
+    // CorrectExtension into a buffer of `capacity` characters: a name that
+    // would not fit is refused (101) and left as it was.
+    CErrorAutoThrow CorrectExtension(WCHAR* name, size_t capacity, EQiroFileFormats id, bool keepShortExtension,
+                                     bool appendAlways);
     bool Lock();
     bool Unlock();
     bool IsLocked();
     // Writes each ";" item of `in` as ".", the item without leading blanks and
     // dots, and ";". `out` holds 2 * length of `in` + 2 characters.
     CErrorAutoThrow CanonizeExtList(const WCHAR* in, WCHAR* out);
+    // The bare description of a line in the list's form, at most max - 1
+    // characters; nothing is written for max 0.
     CErrorAutoThrow ParseFormatDescription(const WCHAR* line, WCHAR* out, unsigned int max);
     void Flush();
     void Reset();
@@ -212,6 +223,9 @@ public:
 
 protected:
     virtual CErrorAutoThrow AssertInvalid();
+    // Puts a filter entry ("|" where its NULs go) in front of the filter
+    // text and moves every piece behind it; 101 when the text would be too long.
+    CErrorAutoThrow PutEntryInFront(std::u16string_view entry);
     virtual void Attach(void* table) = 0;
     virtual void* GetAttachedPTR() = 0;
 

@@ -13,6 +13,8 @@
 #include "atlbase.h"
 
 class CFileFormatOptions;
+class CFlatReadConduit;
+class CStatusControl;
 
 class NEXAFILEUTIL_API CFileUtility final : public TUnknownImpl<CFileUtility, IFileUtility> {
     NEXA_BEGIN_INTERFACE_TABLE(CFileUtility)
@@ -131,7 +133,55 @@ public:
     const CString& GetAppName() const { return m_appName; }
     ICommandExecutionContext* GetExecutionContext() const { return m_spContext; }
 
+protected:
+    // Marks the format primary in both lists; 101 when neither holds it.
+    CErrorAutoThrow MarkFormatAsPrimary(EQiroFileFormats format);
+
+    // The request's path, title, application, format, window, instance,
+    // storage kind and status control. A path longer than the request's
+    // field is refused (101), never cut.
+    CErrorAutoThrow SetCommonRequestAttributes(tSFILEREQUEST* request, const CString& path, EQiroFileFormats format,
+                                               HWND window, HINSTANCE instance, const WCHAR* appName,
+                                               CStatusControl* status, const WCHAR* title);
+
 private:
+    // The configuration tests reach the private steps through it.
+    friend struct FileUtilityInternals;
+
+    // Configuration of the two lists (one pass over the IDs; the second pass
+    // reads the user's extension lists).
+    CErrorAutoThrow ConfigureStandardFormats(unsigned short* ids, LONG count, bool readUserExtensions,
+                                             VNexaBranding* branding);
+    CErrorAutoThrow DefineImageFormat(EQiroFileFormats format, bool hasSaveOptions, bool readUserExtensions,
+                                      FFMT_SUPPORT support);
+    CErrorAutoThrow DefineFormat(EQiroFileFormats format, bool hasSaveOptions, bool readUserExtensions,
+                                 FFMT_SUPPORT support);
+    CErrorAutoThrow DefineDLLFormat(EQiroFileFormats format, FFMT_SUPPORT support, bool hasSaveOptions,
+                                    bool readUserExtensions);
+    CErrorAutoThrow DefineSvgFormat(EQiroFileFormats format, FFMT_SUPPORT support, bool hasSaveOptions,
+                                    bool readUserExtensions);
+    // The two above: the codec decides the lists; `honourPlain` takes the
+    // filter string's plain flag.
+    CErrorAutoThrow DefineCodecFormat(EQiroFileFormats format, bool hasSaveOptions, bool readUserExtensions,
+                                      FFMT_SUPPORT support, bool honourPlain);
+    CErrorAutoThrow AddFormat(CFileFormat* list, const WCHAR* filter, EQiroFileFormats format, FFMT_TYPE type,
+                              FFMT_SUPPORT support, bool hasSaveOptions, bool readUserExtensions, const WCHAR* handle,
+                              bool reserved, bool plain);
+    CErrorAutoThrow AddDLLFormat(CFileFormat* list, const WCHAR* filter, EQiroFileFormats format,
+                                 FFMT_SUPPORT support, bool hasSaveOptions, bool readUserExtensions);
+    // A run-time ID from the texts' checksum, the first one neither list holds.
+    EQiroFileFormats BuildOtherFormatQID(const WCHAR* description, const WCHAR* extensions);
+    CErrorAutoThrow ConfigureExternalFormat(const WCHAR* description, const WCHAR* extensions, bool read, bool write,
+                                            const WCHAR* handle);
+    CErrorAutoThrow SetDescriptionForm(CFileFormatVirtualList::EDescriptionForm form, FFMT_SUPPORT support);
+
+    CErrorAutoThrow InitializeFileRequest(tSFILEREQUEST* request, SConduit* conduit, SThumbnailSpecs* specs);
+    // The common body of every open: identification, open options, file
+    // object, decode, clean-up and the format module's warnings.
+    CErrorAutoThrow OpenImageFile(tSFILEREQUEST* request);
+    void ShowOpenWarnings(const CFileFormatOptions& options);
+    // OpenImageFile and the conduit's Finish, raising the first error.
+    void ReadThroughConduit(tSFILEREQUEST* request, CFlatReadConduit& conduit);
     CErrorAutoThrow InitializeFormats();
     CErrorAutoThrow LoadFileFormatModule(const WCHAR* name);
     CErrorAutoThrow CreateImageCodec();

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "CodecTestSupport.h"
+#include "support/RasterArgb.h"
 #include "gdiplus.h"
 #include "platform/GdiplusStandInTestSupport.h"
 #include "platform/MetafileFixtures.h"
@@ -332,27 +333,10 @@ TEST(GdiplusCodecDecode, CorpusFilesDecodeAsTheLibraryReadsThemOrAnswerTheirCode
         ASSERT_TRUE(LibpngArgb(entry.path().string(), want)) << name;
         const CRowIteratorBands& got = full.image;
         ASSERT_EQ(size_t(got.GetWidth()) * got.GetHeight(), want.size()) << name;
-        const RGBQUAD* palette = got.GetPalette();
+        const std::vector<uint32_t> have = RasterArgb(got);
+        ASSERT_EQ(have.size(), want.size()) << name;
         size_t mismatches = 0;
-        for (LONG y = 0; y < got.GetHeight(); ++y) {
-            const BYTE* row = nullptr;
-            ASSERT_EQ(QiroErrorCode(got.GetRow(row, y)), 0);
-            for (LONG x = 0; x < got.GetWidth(); ++x) {
-                uint32_t px = 0;
-                switch (got.GetPixelFormat()) {
-                case eQPF_8BitGrey: px = 0xFF000000u | row[x] * 0x010101u; break;
-                case eQPF_8BitIndexed: {
-                    const RGBQUAD c = palette[row[x]];
-                    px = 0xFF000000u | c.rgbRed << 16 | c.rgbGreen << 8 | c.rgbBlue;
-                    break;
-                }
-                case eQPF_24BitRGB: px = 0xFF000000u | row[3 * x + 2] << 16 | row[3 * x + 1] << 8 | row[3 * x]; break;
-                default: std::memcpy(&px, row + 4 * x, 4);
-                }
-                if (px != want[size_t(y) * got.GetWidth() + x]) ++mismatches;
-            }
-            got.ReleaseRow(y);
-        }
+        for (size_t i = 0; i < have.size(); ++i) mismatches += have[i] != want[i];
         EXPECT_EQ(mismatches, 0u) << name;
     }
 }

@@ -285,4 +285,50 @@ TEST_F(Registry, MissingKeysAndBadHandlesAreRefused) {
     EXPECT_EQ(RegCloseKey(reinterpret_cast<HKEY>(0x1234)), ERROR_INVALID_HANDLE);
 }
 
+TEST_F(Registry, ClassDefaultsAreReadWholeOrNotAtAll) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u".jpg", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
+    const WCHAR progId[] = u"Nexa.Image";
+    ASSERT_EQ(RegSetValueExW(key, u"", 0, REG_SZ, reinterpret_cast<const BYTE*>(progId), sizeof progId), ERROR_SUCCESS);
+    DWORD number = 5;
+    ASSERT_EQ(RegSetValueExW(key, u"Other", 0, REG_DWORD, reinterpret_cast<BYTE*>(&number), 4), ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    LONG size = 0;
+    EXPECT_EQ(RegQueryValueW(HKEY_CLASSES_ROOT, u".jpg", nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, LONG(sizeof progId));
+    WCHAR text[16] = u"untouched";
+    size = LONG(sizeof progId) - 2;
+    EXPECT_EQ(RegQueryValueW(HKEY_CLASSES_ROOT, u".jpg", text, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, LONG(sizeof progId));
+    EXPECT_EQ(std::u16string(text), u"untouched");
+    size = sizeof text;
+    EXPECT_EQ(RegQueryValueW(HKEY_CLASSES_ROOT, u".jpg", text, &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(text), u"Nexa.Image");
+    EXPECT_EQ(RegQueryValueW(HKEY_CLASSES_ROOT, u".png", text, &size), ERROR_FILE_NOT_FOUND);
+    // A key without a default text value has none to give.
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u".bmp", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(RegQueryValueW(HKEY_CLASSES_ROOT, u".bmp", text, &size), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(Win32Version, MajorVersionIsASetting) {
+    OSVERSIONINFOW info{};
+    EXPECT_FALSE(GetVersionExW(&info));
+    info.dwOSVersionInfoSize = sizeof info;
+    ::unsetenv("NEXA_WINDOWS_VERSION");
+    ASSERT_TRUE(GetVersionExW(&info));
+    EXPECT_EQ(info.dwMajorVersion, 10u);
+    EXPECT_EQ(info.dwPlatformId, DWORD(VER_PLATFORM_WIN32_NT));
+    for (const char* setting : {"6", "7"}) {
+        ::setenv("NEXA_WINDOWS_VERSION", setting, 1);
+        ASSERT_TRUE(GetVersionExW(&info));
+        EXPECT_EQ(info.dwMajorVersion, DWORD(std::atoi(setting)));
+    }
+    ::setenv("NEXA_WINDOWS_VERSION", "six", 1);
+    ASSERT_TRUE(GetVersionExW(&info));
+    EXPECT_EQ(info.dwMajorVersion, 10u);
+    ::unsetenv("NEXA_WINDOWS_VERSION");
+}
+
 }  // namespace

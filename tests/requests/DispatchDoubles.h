@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 #include "EncodeParms.h"
@@ -105,16 +106,26 @@ public:
         ++shutdowns;
         return shutdownResult;
     }
-    CErrorAutoThrow GetSupport(EQiroFileFormats, bool& canRead, bool& canWrite) override {
-        canRead = canWrite = true;
+    CErrorAutoThrow GetSupport(EQiroFileFormats format, bool& canRead, bool& canWrite) override {
+        supportAsked.push_back(format);
+        canRead = !writeOnly.count(format);
+        canWrite = !readOnly.count(format);
         return QERR::Success;
     }
     CErrorAutoThrow Identify(const WCHAR*, EQiroFileFormats& format) override {
         format = QFF_NONE;
         return QERR::WrongFileType;
     }
+    // Asked with 0 it answers identifyAs; asked to refine a format, what
+    // `refinements` holds for it, else 0.
     CErrorAutoThrow Identify(vcQFile*, EQiroFileFormats& format) override {
-        format = identifyAs;
+        identifyAsked.push_back(format);
+        if (format == QFF_NONE) {
+            format = identifyAs;
+        } else {
+            auto found = refinements.find(format);
+            format = found == refinements.end() ? QFF_NONE : found->second;
+        }
         return QERR::Success;
     }
     CErrorAutoThrow Decode(tSFILEREQUEST* request) override { return Answer("Decode", request); }
@@ -136,6 +147,10 @@ public:
     std::function<void()> raise;                // run first by every call when set
     std::vector<SCall> calls;
     EQiroFileFormats identifyAs = QFF_NONE;
+    std::map<uint32_t, EQiroFileFormats> refinements;
+    std::vector<uint32_t> identifyAsked;  // the format passed in, per Identify
+    std::set<uint32_t> readOnly, writeOnly;
+    std::vector<uint32_t> supportAsked;
     int initialized = 0;
     int shutdowns = 0;
     QiroErrorCode shutdownResult = QERR::Success;

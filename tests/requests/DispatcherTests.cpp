@@ -537,9 +537,16 @@ TEST_F(DispatcherTest, ImageInformationDecodesAKnownFormatAndRefusesAnUnknownOne
     ASSERT_EQ(list.InitFileForRead(&request).Take(), 0);
     EXPECT_EQ(list.GetImageInfo(&request, false).Take(), 0);
     EXPECT_EQ(m_codec->Count("Decode"), 1);
-    // Content identification that recognises nothing ends with 103 before any decode.
+    // Identification by content: what the codec recognises is decoded, nothing recognised ends with 103.
+    conduit.SetFormat(0);
+    m_codec->identifyAs = QFF_JPG;
+    EXPECT_EQ(list.GetImageInfo(&request, true).Take(), 0);
+    EXPECT_EQ(conduit.formatsSet, std::vector<uint32_t>{26});
+    EXPECT_EQ(m_codec->Count("Decode"), 2);
+    conduit.SetFormat(0);
+    m_codec->identifyAs = QFF_NONE;
     EXPECT_EQ(list.GetImageInfo(&request, true).Take(), QERR::WrongFileType);
-    EXPECT_EQ(m_codec->Count("Decode"), 1);
+    EXPECT_EQ(m_codec->Count("Decode"), 2);
     list.CleanupFile(&request, nullptr);
 }
 

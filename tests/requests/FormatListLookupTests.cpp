@@ -319,18 +319,4 @@ TEST(FormatList, FlushKeepsTheTextAndResetFreesTheBlock) {
     EXPECT_EQ(list.Add(26, u"JPEG", u".jpg"), 0);
 }
 
-TEST(FormatList, IdentificationOperationsAreNotBuiltYet) {
-    TestFormatList list;
-    InitList(list);
-    TestFormatList::Snapshot before = list.Take();
-    EXPECT_EQ(list.AddWildcardFilterString(u"All files (*.*)|*.*|").Take(), 124);
-    EXPECT_TRUE(list.Take() == before);
-    EXPECT_EQ(list.AddAllSupportedFilterString(u"All").Take(), 124);
-    EXPECT_EQ(list.SetDescriptionForm(CFileFormatVirtualList::eExtensionsFirst).Take(), 124);
-    WCHAR name[200] = u"photo";
-    EXPECT_EQ(list.CorrectExtension(name, QFF_JPG, false, false).Take(), 124);
-    EXPECT_EQ(list.IdentifyFile(u"photo.jpg", QFF_NONE), QFF_NONE);
-    EXPECT_EQ(list.GetFormatFiltersString(), nullptr);
-}
-
 }  // namespace

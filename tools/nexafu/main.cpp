@@ -7,13 +7,29 @@
 #include <cstring>
 #include "DialogCommands.h"
 #include "FacadeCommand.h"
+#include "OpenCommands.h"
 #include "HostModule.h"
 #include "QiroWindowMessages.h"
 
 namespace {
-int Usage() {
-    std::fprintf(stderr, "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | names ... | options ...]\n");
-    return 2;
+int Usage(bool asked = false) {
+    std::fprintf(asked ? stdout : stderr,
+                 "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | info FILE |\n"
+                 "              open FILE [--format N] [--memory] | names ... | options ...]\n");
+    return asked ? 0 : 2;
+}
+
+// The sub-commands that run a request through the facade.
+struct SRequestCommand {
+    const char* name;
+    int (*run)(int, char**);
+};
+constexpr SRequestCommand kRequestCommands[] = {{"info", &RunInfoCommand}, {"open", &RunOpenCommand}};
+
+const SRequestCommand* FindRequestCommand(const char* word) {
+    for (const SRequestCommand& command : kRequestCommands)
+        if (std::strcmp(command.name, word) == 0) return &command;
+    return nullptr;
 }
 }  // namespace
 
@@ -21,8 +37,15 @@ int main(int argc, char** argv) {
     CString languagePath = CHostModule::ExecutableFolder();
     int facadeArgument = 0;
     int dialogArgument = 0;
+    int requestArgument = 0;
+    const SRequestCommand* request = nullptr;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) return Usage(true);
         if (std::strcmp(argv[i], "--language") == 0 && i + 1 < argc) languagePath = CString(argv[++i]);
+        else if ((request = FindRequestCommand(argv[i]))) {
+            requestArgument = i;
+            break;
+        }
         else if (std::strcmp(argv[i], "facade") == 0) {
             facadeArgument = i;
             break;
@@ -47,6 +70,7 @@ int main(int argc, char** argv) {
         std::printf("language resources: none found, the module's own serve\n");
 
     if (dialogArgument) return RunDialogCommand(argc - dialogArgument, argv + dialogArgument);
+    if (request) return request->run(argc - requestArgument - 1, argv + requestArgument + 1);
     if (facadeArgument) return RunFacadeCommand(argc - facadeArgument - 1, argv + facadeArgument + 1);
 
     std::printf("window messages:\n");

@@ -1,6 +1,7 @@
 // The module's dialogs and file-name formatter as the requests reach them.
 #include "requests/dispatch/DialogRoads.h"
 #include "dialogs/FileNmFmt.h"
+#include "dialogs/OpenOptionDialogs.h"
 #include "dialogs/SaveOptionRunners.h"
 #include "afxdlg.h"
 #include "afxwin.h"
@@ -81,4 +82,9 @@ CErrorAutoThrow NewFileNameFormatter(IFileNmFmt** formatter) {
 HWND MainWindowOfCurrentThread() {
     CWinApp* application = AfxGetApp();
     return application && application->m_pMainWnd ? application->m_pMainWnd->GetSafeHwnd() : nullptr;
+}
+
+void RunDropFileDialog() {
+    CDropFileDummyDlg dialog(nullptr);
+    dialog.DoModal();
 }

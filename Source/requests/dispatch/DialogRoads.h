@@ -11,6 +11,8 @@ struct IFileNmFmt;
 CErrorAutoThrow RunSaveOptionsDialog(uint32_t format, SEncodeParms* parms, bool showExtraButton);
 // The raw-data options dialog: 0 after OK, 100 after Cancel.
 CErrorAutoThrow RunRawOpenOptions(SEncodeParms* parms);
+// The drop-file helper, once, with no parent; it ends itself at once.
+void RunDropFileDialog();
 // Forgets the remembered replacement of a missing font.
 void ForgetReplaceFont();
 // A new file-name formatter with one reference for the caller.

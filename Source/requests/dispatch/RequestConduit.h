@@ -8,6 +8,7 @@
 #include "SConduit.h"
 
 struct SEncodeParms;
+struct SOpenOptions;
 
 namespace requestconduit {
 
@@ -29,6 +30,10 @@ inline bool WantsVectorImport(SConduit* conduit) {
     auto callback = conduit->Callback<CONDUIT_CB_WantsVectorImport>();
     return callback && callback(conduit->Handle());
 }
+inline bool WantsFlatImage(SConduit* conduit) {
+    auto callback = conduit->Callback<CONDUIT_CB_WantsFlatImage>();
+    return callback && callback(conduit->Handle());
+}
 // Pixels are wanted when the conduit wants an image or has a thumbnail target.
 inline bool PixelsWanted(SConduit* conduit) { return WantsImage(conduit) || HasThumbnailTarget(conduit); }
 
@@ -47,6 +52,11 @@ inline CErrorAutoThrow GetFileFormat(SConduit* conduit, uint32_t* format) {
 inline CErrorAutoThrow SetFileFormat(SConduit* conduit, uint32_t format) {
     auto callback = conduit->Callback<CONDUIT_CB_SetFileFormat>();
     return callback ? callback(conduit->Handle(), format) : CErrorAutoThrow(QERR::InvalidArgument);
+}
+
+inline CErrorAutoThrow AttachOpenOptions(SConduit* conduit, SOpenOptions* options) {
+    auto callback = conduit->Callback<CONDUIT_CB_AttachOpenOptions>();
+    return callback ? callback(conduit->Handle(), options) : CErrorAutoThrow(QERR::InvalidArgument);
 }
 
 }  // namespace requestconduit

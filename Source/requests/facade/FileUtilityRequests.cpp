@@ -1,6 +1,6 @@
 // Operations of the facade whose requests are not part of this build yet:
-// configuration, identification, the flat, layered, thumbnail and brush
-// requests, transforms and metadata. Each answers 124 (not supported); the
+// plug-in formats, the layered, thumbnail and save requests, transforms and
+// metadata. Each answers 124 (not supported); the
 // out-pointer checks that the facade itself makes still answer 101.
 #include "FileUtility.h"
 
@@ -8,24 +8,9 @@ namespace {
 constexpr QiroErrorCode kNotBuilt = QERR::NotSupported;
 }
 
-CErrorAutoThrow CFileUtility::ConfigureFormats(unsigned short*, LONG, VNexaBranding*) { return kNotBuilt; }
 CErrorAutoThrow CFileUtility::ConfigurePluginFormats(ICommandExecutionContext*) { return kNotBuilt; }
-CErrorAutoThrow CFileUtility::ResetFormats() { return kNotBuilt; }
-EQiroFileFormats CFileUtility::IdentifyFile(const WCHAR*, EQiroFileFormats) { return QFF_NONE; }
-
-CErrorAutoThrow CFileUtility::OpenImageInfo(const WCHAR*, SImageInfo&, EQiroFileFormats, CStatusControl*, bool, bool) {
-    return kNotBuilt;
-}
 CErrorAutoThrow CFileUtility::OpenImageThumbnail(const WCHAR*, const SDibSpecs&, CRowIterator&, SImageInfo&,
                                                  EQiroFileFormats, CStatusControl*) {
-    return kNotBuilt;
-}
-CErrorAutoThrow CFileUtility::OpenImageFlat(const WCHAR*, CRowIterator&, EQiroFileFormats, SEncodeParms*, SImageInfo*,
-                                            bool, CStatusControl*, const WCHAR*, bool, bool, bool) {
-    return kNotBuilt;
-}
-CErrorAutoThrow CFileUtility::OpenImageFlatMem(vcQFile*, CRowIterator&, EQiroFileFormats, SEncodeParms*, SImageInfo*,
-                                               CStatusControl*, const WCHAR*) {
     return kNotBuilt;
 }
 CErrorAutoThrow CFileUtility::OpenImageGraphic(const WCHAR*, IQGLGraphic*, VQGLObjectFactory*, VQGLPropertyFactory*,
@@ -40,13 +25,6 @@ CErrorAutoThrow CFileUtility::OpenImageGraphicMem(vcQFile*, IQGLGraphic*, VQGLOb
 }
 CErrorAutoThrow CFileUtility::OpenShapesLibrary(const WCHAR*, IQGLGraphic*, VQGLObjectFactory*, VQGLPropertyFactory*,
                                                 VQGLValueFactory*, CStatusControl*, const WCHAR*, SEncodeParms*) {
-    return kNotBuilt;
-}
-CErrorAutoThrow CFileUtility::OpenVornelInfoThumb(const WCHAR*, const SDibSpecs&, CRowIterator&, SImageInfo&,
-                                                  EQiroFileFormats, CStatusControl*) {
-    return kNotBuilt;
-}
-CErrorAutoThrow CFileUtility::OpenBrushFile(const WCHAR*, CRowIterator&, SBrushData&, CStatusControl*, const WCHAR*) {
     return kNotBuilt;
 }
 CErrorAutoThrow CFileUtility::SaveImageGraphic(const WCHAR*, IQGLGraphic*, VQGLObjectFactory*, SEncodeParms*,
@@ -84,7 +62,6 @@ CErrorAutoThrow CFileUtility::UpdateMetadataEx(const WCHAR*, const COleDateTime*
                                                EQiroFileFormats) {
     return kNotBuilt;
 }
-CErrorAutoThrow CFileUtility::SetDefaultThumbnailSpecs(SThumbnailSpecs*, EQPixelFormat) { return kNotBuilt; }
 CErrorAutoThrow CFileUtility::GetLUMFileVersion(tSFILEREQUEST*, int32_t*) { return kNotBuilt; }
 
 CErrorAutoThrow CFileUtility::GetGradientDecoder(IGradientDecoder** decoder) {

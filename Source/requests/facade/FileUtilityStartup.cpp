@@ -51,7 +51,7 @@ CErrorAutoThrow CFileUtility::Initialize(vcFileFmtAppHook* hook, ICommandExecuti
         const QiroErrorCode formats = InitializeFormats().Take();
         TraceDropped(u"CFileUtility::Initialize", u"read list", m_readFormats.Initialize(hook, m_spImageCodec));
         TraceDropped(u"CFileUtility::Initialize", u"write list", m_writeFormats.Initialize(hook, m_spImageCodec));
-        if (context != m_spContext) m_spContext = context;
+        if (context != m_spContext.p) m_spContext = context;
         m_pObjectFactory = objects;
         m_pPropertyFactory = properties;
         m_pValueFactory = values;

@@ -411,14 +411,6 @@ CErrorAutoThrow CFileFormatList::AddMSIFilter(EQiroFileFormats id, const WCHAR* 
     return CErrorAutoThrow();
 }
 
-// File identification and the filter-text entries are built with the filter strings.
-CErrorAutoThrow CFileFormatList::AddWildcardFilterString(const WCHAR*) { return CErrorAutoThrow(QERR::NotSupported); }
-EQiroFileFormats CFileFormatList::IdentifyFile(const WCHAR*, EQiroFileFormats) { return QFF_NONE; }
-CErrorAutoThrow CFileFormatList::IdentifyExternalFormat(const WCHAR*, EQiroFileFormats* out) {
-    if (out) *out = QFF_NONE;
-    return CErrorAutoThrow(QERR::NotSupported);
-}
-
 void CFileFormatList::Flush() {
     if (m_block != QMM_NULL) ReleaseExternals().Take();
     CFileFormatVirtualList::Flush();

@@ -16,12 +16,6 @@ namespace {
 CErrorAutoThrow Invalid() { return CErrorAutoThrow(QERR::InvalidArgument); }
 CErrorAutoThrow NotMapped() { return CErrorAutoThrow(QERR::OutOfMemory); }
 
-FMTDATA_LIST* FindFormat(SFormatTable* table, uint16_t count, EQiroFileFormats id) {
-    for (uint16_t i = 0; i < count; ++i)
-        if (table->formats[i].formatId == id) return &table->formats[i];
-    return nullptr;
-}
-
 const tEXTDATA* FirstExtensionOf(SFormatTable* table, uint16_t count, uint32_t id) {
     for (uint16_t i = 0; i < count; ++i)
         if (table->extensions[i].formatId == id) return &table->extensions[i];
@@ -49,7 +43,7 @@ CErrorAutoThrow CFileFormatList::LookupExtension(const WCHAR* text, EQiroFileFor
         if (!EqualsNoCase(record.text, ext)) continue;
         if (only != QFF_NONE && record.formatId != only) continue;
         if (officeOnly) {
-            const FMTDATA_LIST* format = FindFormat(table, m_numFormats, EQiroFileFormats(record.formatId));
+            const FMTDATA_LIST* format = FindFormatRecord(table, m_numFormats, EQiroFileFormats(record.formatId));
             if (record.formatId < QFF_FIRST_OFFICE || !format || format->type != FFMT_TYPE_MSI_FILTER) continue;
         }
         *id = EQiroFileFormats(record.formatId);
@@ -94,26 +88,26 @@ CErrorAutoThrow CFileFormatList::ExtensionToIndex(const WCHAR* text, uint16_t* i
 
 bool CFileFormatList::FormatHasSaveOptions(EQiroFileFormats id) {
     CScopedLock lock(*this);
-    const FMTDATA_LIST* record = lock.Locked() ? FindFormat(Table(), m_numFormats, id) : nullptr;
+    const FMTDATA_LIST* record = lock.Locked() ? FindFormatRecord(Table(), m_numFormats, id) : nullptr;
     return record && record->hasSaveOptions;
 }
 
 bool CFileFormatList::IsFormatExternal(EQiroFileFormats id) {
     CScopedLock lock(*this);
-    const FMTDATA_LIST* record = lock.Locked() ? FindFormat(Table(), m_numFormats, id) : nullptr;
+    const FMTDATA_LIST* record = lock.Locked() ? FindFormatRecord(Table(), m_numFormats, id) : nullptr;
     return record && record->type == FFMT_TYPE_EXTERNAL;
 }
 
 bool CFileFormatList::IsFormatMarkedAsPrimary(EQiroFileFormats id) {
     CScopedLock lock(*this);
-    const FMTDATA_LIST* record = lock.Locked() ? FindFormat(Table(), m_numFormats, id) : nullptr;
+    const FMTDATA_LIST* record = lock.Locked() ? FindFormatRecord(Table(), m_numFormats, id) : nullptr;
     return record && record->primary;
 }
 
 CErrorAutoThrow CFileFormatList::MarkFormatAsPrimary(EQiroFileFormats id) {
     CScopedLock lock(*this);
     if (!lock.Locked()) return NotMapped();
-    FMTDATA_LIST* record = FindFormat(Table(), m_numFormats, id);
+    FMTDATA_LIST* record = FindFormatRecord(Table(), m_numFormats, id);
     if (!record) return Invalid();
     record->primary = 1;
     return CErrorAutoThrow();
@@ -125,7 +119,7 @@ CErrorAutoThrow CFileFormatList::QIDToIndex(EQiroFileFormats id, uint16_t* index
     if (AssertInvalid().Take() != 0 || id == QFF_NONE) return Invalid();
     CScopedLock lock(*this);
     if (!lock.Locked()) return NotMapped();
-    const FMTDATA_LIST* record = FindFormat(Table(), m_numFormats, id);
+    const FMTDATA_LIST* record = FindFormatRecord(Table(), m_numFormats, id);
     if (!record) return Invalid();
     *index = uint16_t(record - Table()->formats + 1);
     return CErrorAutoThrow();
@@ -151,7 +145,7 @@ CErrorAutoThrow CFileFormatList::QIDToFmtType(EQiroFileFormats id, FFMT_TYPE* ty
     if (!type) return Invalid();
     CScopedLock lock(*this);
     if (!lock.Locked()) return NotMapped();
-    const FMTDATA_LIST* record = FindFormat(Table(), m_numFormats, id);
+    const FMTDATA_LIST* record = FindFormatRecord(Table(), m_numFormats, id);
     if (!record) return Invalid();
     *type = FFMT_TYPE(record->type);
     return CErrorAutoThrow();
@@ -162,7 +156,7 @@ CErrorAutoThrow CFileFormatList::GetQIDExtensionInfo(EQiroFileFormats id, uint16
     if (id == QFF_NONE) return Invalid();
     CScopedLock lock(*this);
     if (!lock.Locked()) return NotMapped();
-    const FMTDATA_LIST* record = FindFormat(Table(), m_numFormats, id);
+    const FMTDATA_LIST* record = FindFormatRecord(Table(), m_numFormats, id);
     if (!record) return Invalid();
     if (defaultIndex) *defaultIndex = record->defaultExtension;
     if (firstIndex) *firstIndex = record->firstExtension;
@@ -222,7 +216,7 @@ CErrorAutoThrow CFileFormatList::QIDToIdString(EQiroFileFormats id, WCHAR* buffe
     CScopedLock lock(*this);
     if (!lock.Locked()) return NotMapped();
     SFormatTable* table = Table();
-    const FMTDATA_LIST* record = FindFormat(table, m_numFormats, id);
+    const FMTDATA_LIST* record = FindFormatRecord(table, m_numFormats, id);
     if (!record) return Invalid();
     CopyBounded(buffer, kDescriptionLineCapacity, LineOf(table, *record));
     if (second) {

@@ -32,6 +32,11 @@ size_t CopyBounded(WCHAR* out, size_t capacity, std::u16string_view text) {
     return fit;
 }
 
+std::u16string_view FileNamePartOf(std::u16string_view path) {
+    const size_t separator = path.find_last_of(u"\\/");
+    return separator == std::u16string_view::npos ? path : path.substr(separator + 1);
+}
+
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)

@@ -22,6 +22,16 @@ size_t CopyBounded(WCHAR* out, size_t capacity, std::u16string_view text);
 // Ignoring case, as every compare of the list does.
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 
+// The record of format `id` among the first `count` records, or null.
+inline FMTDATA_LIST* FindFormatRecord(SFormatTable* table, uint16_t count, EQiroFileFormats id) {
+    for (uint16_t i = 0; i < count; ++i)
+        if (table->formats[i].formatId == id) return &table->formats[i];
+    return nullptr;
+}
+
+// The file-name part of a path: what follows its last "\\" or "/".
+std::u16string_view FileNamePartOf(std::u16string_view path);
+
 // Unlocks a list that this scope locked; every refusal after a Lock goes
 // through one of these.
 class CScopedLock final {

@@ -41,10 +41,6 @@ CErrorAutoThrow CFileFormatVirtualList::AddWildcardFilterString(const WCHAR* ent
     return CErrorAutoThrow();
 }
 
-// Filter-string entries and identification are built with file identification.
-CErrorAutoThrow CFileFormatVirtualList::AddAllSupportedFilterString(const WCHAR*) {
-    return CErrorAutoThrow(QERR::NotSupported);
-}
 CErrorAutoThrow CFileFormatVirtualList::InvalidateSortIndex() { return CErrorAutoThrow(); }
 CErrorAutoThrow CFileFormatVirtualList::UpdateSortIndex() { return CErrorAutoThrow(); }
 
@@ -77,31 +73,11 @@ LONG CFileFormatVirtualList::GetFormatFilterStrLen() {
     return table ? LONG(table->filterLength) : 0;
 }
 
-CErrorAutoThrow CFileFormatVirtualList::GetFormatDescription(EQiroFileFormats, WCHAR, CString*, bool) {
-    return CErrorAutoThrow(QERR::NotSupported);
-}
-
 CErrorAutoThrow CFileFormatVirtualList::GetExtensionInfo(EQiroFileFormats, uint16_t, WCHAR*, bool*) {
     return CErrorAutoThrow(QERR::InvalidArgument);
 }
 
 bool CFileFormatVirtualList::ExtensionListModifiable(EQiroFileFormats id) { return id != QFF_FIXED_EXTENSIONS; }
-
-EQiroFileFormats CFileFormatVirtualList::IdentifyFile(vcQFile*, EQiroFileFormats) { return QFF_NONE; }
-
-CErrorAutoThrow CFileFormatVirtualList::CorrectExtension(WCHAR*, EQiroFileFormats, bool, bool) {
-    return CErrorAutoThrow(QERR::NotSupported);
-}
-
-bool CFileFormatVirtualList::HasInvalidExtension(const WCHAR*, EQiroFileFormats) { return false; }
-
-CErrorAutoThrow CFileFormatVirtualList::SetDescriptionForm(EDescriptionForm) {
-    return CErrorAutoThrow(QERR::NotSupported);
-}
-
-CErrorAutoThrow CFileFormatVirtualList::ParseFormatDescription(const WCHAR*, WCHAR*, unsigned int) {
-    return CErrorAutoThrow(QERR::NotSupported);
-}
 
 bool CFileFormatVirtualList::Lock() {
     std::lock_guard<std::recursive_mutex> guard(m_section);

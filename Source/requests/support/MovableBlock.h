@@ -2,7 +2,6 @@
 // on every road, unless it was handed on with Release. It locks the block
 // at most once and unlocks before freeing or handing on.
 #pragma once
-#include <source_location>
 #include <utility>
 #include "NexaMemory.h"
 
@@ -11,10 +10,12 @@ namespace nexa {
 class CMovableBlock final {
 public:
     CMovableBlock() noexcept = default;
-    // A new block; empty when bytes is 0 or memory runs out.
-    explicit CMovableBlock(SIZE_T bytes, UINT flags = QMM_GHND,
-                           std::source_location where = std::source_location::current())
-        : m_block(_QMM_GlobalAlloc(flags, bytes, where.file_name(), int(where.line()))) {}
+    // A new block, tagged with the caller's file and line; empty when bytes
+    // is 0 or memory runs out. (The builtins, not std::source_location, so
+    // that every compiler the fuzz targets use takes it.)
+    explicit CMovableBlock(SIZE_T bytes, UINT flags = QMM_GHND, const char* file = __builtin_FILE(),
+                           int line = __builtin_LINE())
+        : m_block(_QMM_GlobalAlloc(flags, bytes, file, line)) {}
     ~CMovableBlock() { Free(); }
     CMovableBlock(CMovableBlock&& other) noexcept
         : m_block(std::move(other.m_block)), m_bytes(std::exchange(other.m_bytes, nullptr)) {}

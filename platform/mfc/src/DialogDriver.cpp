@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "WindowState.h"
 #include "afxdriver.h"
+#include "NexaErrorCodes.h"
 
 using namespace nexa::ui;
 
@@ -68,6 +69,12 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     box.caption = caption ? caption : u"Error";
     box.flags = type;
     return AskMessageBox(box);
+}
+
+// The error library's boxes are message boxes of this driver too.
+namespace {
+int ErrorMessageBox(LPCWSTR text, LPCWSTR caption, UINT flags) { return MessageBoxW(nullptr, text, caption, flags); }
+[[maybe_unused]] const bool g_errorBoxesInstalled = (QiroSetMessageBox(&ErrorMessageBox), true);
 }
 
 int AfxMessageBox(LPCWSTR text, UINT type, UINT) {

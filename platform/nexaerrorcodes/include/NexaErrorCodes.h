@@ -92,3 +92,12 @@ private:
 
 // Message text for a code, shown by the host when a request fails.
 const WCHAR* QiroErrorText(QiroErrorCode code);
+
+// Shows a code's message text to the user in an error box under the title
+// (the library's own caption when it is null or empty) and answers the
+// button that closed it.
+int QiroLibErrorMessage(const WCHAR* title, QiroErrorCode code);
+// The message box the error library shows its boxes with. The user-interface
+// library installs its own when it loads; without one a box answers 1 (OK).
+using QiroMessageBoxFn = int (*)(const WCHAR* text, const WCHAR* caption, UINT flags);
+void QiroSetMessageBox(QiroMessageBoxFn show);

@@ -30,22 +30,3 @@ void CErrorAutoThrow::ThrowIfError() const noexcept(false) {
     throw CQException(m_code);
 }
 
-const WCHAR* QiroErrorText(QiroErrorCode code) {
-    switch (code) {
-        case 0: return u"Success.";
-        case 100: return u"The operation was cancelled.";
-        case 101: return u"Invalid argument.";
-        case 102: return u"Out of memory.";
-        case 103: return u"The file is not of the expected type.";
-        case 110: return u"A required object is missing.";
-        case 124: return u"Not supported.";
-        case 201: return u"The file does not exist.";
-        case 202: return u"The file could not be opened.";
-        case 203: return u"The file could not be saved.";
-        case 207: return u"The file is empty.";
-        case 211: return u"No file name was given.";
-        case 217: return u"The save failed.";
-        case 1302: return u"The file is read-only.";
-        default: return u"Error.";
-    }
-}

@@ -80,6 +80,21 @@ ULONGLONG GetTickCount64();
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 
+// The system's version. The major version is the NEXA_WINDOWS_VERSION
+// setting (default 10); minor and build are 0.
+struct OSVERSIONINFOW {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    WCHAR szCSDVersion[128];
+};
+typedef OSVERSIONINFOW* LPOSVERSIONINFOW;
+#define VER_PLATFORM_WIN32_NT 2
+// FALSE (ERROR_INVALID_PARAMETER) unless the size field is set to the record's size.
+BOOL GetVersionExW(LPOSVERSIONINFOW info);
+
 // Debugger output: lines go to an in-process sink that the host or a test
 // reads (see nexa_debug.h); NEXA_DEBUG_OUTPUT=stderr echoes them to stderr.
 void OutputDebugStringW(LPCWSTR text);

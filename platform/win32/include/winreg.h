@@ -42,6 +42,10 @@ LSTATUS RegCloseKey(HKEY key);
 // Null data asks for the size only; a short buffer answers ERROR_MORE_DATA
 // with the size needed.
 LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize);
+// The default value of `subKey` (null or empty: the key itself), a REG_SZ
+// text with its NUL; `dataSize` is in bytes. Null data asks for the size; a
+// value that does not fit answers ERROR_MORE_DATA and is never cut.
+LSTATUS RegQueryValueW(HKEY key, LPCWSTR subKey, LPWSTR data, LPLONG dataSize);
 LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize);
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName);
 // Deletes a key without sub-keys.

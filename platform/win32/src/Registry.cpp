@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -272,6 +273,35 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPB
     }
     std::copy(value.bytes.begin(), value.bytes.end(), data);
     *dataSize = size;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegQueryValueW(HKEY key, LPCWSTR subKey, LPWSTR data, LPLONG dataSize) {
+    if (data && !dataSize) return ERROR_INVALID_PARAMETER;
+    std::lock_guard guard(StoreLock());
+    std::u16string path;
+    if (!SubKeyPath(key, subKey, path)) return ERROR_INVALID_HANDLE;
+    Tree tree = Load();
+    auto keyIt = tree.find(path);
+    if (keyIt == tree.end()) return ERROR_FILE_NOT_FOUND;
+    auto valueIt = keyIt->second.find(u"");
+    if (valueIt == keyIt->second.end() || valueIt->second.type != REG_SZ) return ERROR_FILE_NOT_FOUND;
+    // The text up to its first NUL, always answered with one.
+    std::u16string text(valueIt->second.bytes.size() / sizeof(WCHAR), u'\0');
+    std::memcpy(text.data(), valueIt->second.bytes.data(), text.size() * sizeof(WCHAR));
+    text.resize(std::char_traits<char16_t>::length(text.c_str()));
+    const LONG needed = LONG((text.size() + 1) * sizeof(WCHAR));
+    if (!dataSize) return ERROR_SUCCESS;
+    if (!data) {
+        *dataSize = needed;
+        return ERROR_SUCCESS;
+    }
+    if (*dataSize < needed) {
+        *dataSize = needed;
+        return ERROR_MORE_DATA;
+    }
+    std::memcpy(data, text.c_str(), size_t(needed));
+    *dataSize = needed;
     return ERROR_SUCCESS;
 }
 

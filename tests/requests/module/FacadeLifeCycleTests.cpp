@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 #include "requests/DispatchDoubles.h"
+#include "FacadeTestSupport.h"
 #include "FileUtility.h"
 #include "IFileNmFmt.h"
 #include "QFFStrings.h"
@@ -28,50 +29,19 @@ STestCodecLog g_requestsTestCodecLog;
 
 namespace {
 
-// The module's own handle, found from one of its exports.
-HMODULE ModuleHandle() { return nexa::ModuleFromAddress(reinterpret_cast<const void*>(&CFileUtility::InstanceExists)); }
-
 bool IsBuiltIn(IImageCodec* codec) { return dynamic_cast<CGdiplusCodec*>(codec) != nullptr; }
 
-// A folder of its own for the module and the executable, with copies of the
-// test image-formats modules under the names the facade looks for.
-class FacadeTest : public ::testing::Test {
+class FacadeTest : public FacadeFolderTest {
 protected:
     void SetUp() override {
-        m_root = fs::temp_directory_path() / ("nexa-facade-" + std::to_string(getpid()));
-        m_module = m_root / "install";
-        m_executable = m_root / "a" / "b" / "c" / "d";
-        fs::create_directories(m_module);
-        fs::create_directories(m_executable);
-        nexa::SetModuleFileNameOverride(ModuleHandle(), Wide(m_module / "NexaFileUtil.so"));
-        nexa::SetModuleFileNameOverride(nullptr, Wide(m_executable / "nexahost"));
+        FacadeFolderTest::SetUp();
         g_requestsTestCodecLog = STestCodecLog();
     }
-    void TearDown() override {
-        CFileUtility::DeleteSingleton();
-        nexa::SetModuleFileNameOverride(ModuleHandle(), u"");
-        nexa::SetModuleFileNameOverride(nullptr, u"");
-        unsetenv("NEXA_ALLOW_DEV_FOLDER");
-        fs::remove_all(m_root);
-    }
 
-    static std::u16string Wide(const fs::path& path) {
-        std::u16string wide;
-        for (char c : path.string()) wide += c == '/' ? u'\\' : char16_t(c);
-        return wide;
-    }
-    static void Place(const char* variant, const fs::path& folder, const char* name) {
-        fs::create_directories(folder);
-        fs::copy_file(fs::path(NEXA_TEST_MODULES_DIR) / (std::string("TestImageFormats") + variant + ".so"),
-                      folder / (std::string(name) + ".so"), fs::copy_options::overwrite_existing);
-    }
     static bool IsTestModuleCodec(IImageCodec* codec) {
         auto* extensions = dynamic_cast<VUnknownImplementationExtensions*>(codec);
         return extensions && std::u16string(extensions->GetClassName()) == u"CTestModuleCodec";
     }
-
-    CRecordingAppHook hook;
-    fs::path m_root, m_module, m_executable;
 };
 
 }  // namespace
@@ -368,5 +338,5 @@ TEST_F(FacadeTest, FormatDescriptionRecordFromTheLibraryOrAList) {
 
 TEST(ModuleStart, TheApplicationIsNamedAfterTheModule) {
     EXPECT_EQ(std::u16string(AfxGetAppName()), u"NexaFileUtil");
-    EXPECT_EQ(AfxGetInstanceHandle(), ModuleHandle());
+    EXPECT_EQ(AfxGetInstanceHandle(), FacadeFolderTest::ModuleHandle());
 }

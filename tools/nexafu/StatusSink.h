@@ -1,0 +1,24 @@
+// The progress line nexafu writes on stderr while the module works: the
+// status text and a percentage, redrawn in place on a terminal, else one
+// line for every tenth of the way.
+#pragma once
+#include <string>
+#include "QStatusControl.h"
+
+class CProgressLineSink final : public IQStatusSink {
+public:
+    CProgressLineSink();
+    ~CProgressLineSink();
+    CProgressLineSink(const CProgressLineSink&) = delete;
+    CProgressLineSink& operator=(const CProgressLineSink&) = delete;
+
+    void OnStatusText(const WCHAR* text) override;
+    int OnStatusProgress(LONG position, LONG range) override;
+
+private:
+    void Write(int percent);
+    bool m_terminal;
+    std::string m_text;
+    int m_lastTenth = -1;
+    bool m_lineOpen = false;
+};
