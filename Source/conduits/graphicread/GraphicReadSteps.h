@@ -4,22 +4,11 @@
 #pragma once
 #include <cstring>
 #include "GraphicReadConduit.h"
+#include "RasterConversion.h"
 #include "afxstr.h"
 #include "atlbase.h"
 #include "conduits/typed/TypedProperty.h"
 #include "requests/support/OperationGuard.h"
-
-// Until the raster conversion lands with the model: its interface.
-struct SHostRasterContext {
-    IQGLGraphic* document;
-    const SPaletteData* palette;
-};
-CErrorAutoThrow ConvertRasterForHost(const SHostRasterContext& context, const CRowIteratorBands& image,
-                                     const CRowIteratorBands& alpha, CRowIteratorBands** out);
-CErrorAutoThrow ConvertSingleRasterForHost(const SHostRasterContext& context, const CRowIteratorBands& image,
-                                           CRowIteratorBands** out);
-CErrorAutoThrow CombineColourAndAlpha(const CRowIteratorBands& colour, const CRowIteratorBands& alpha,
-                                      CRowIteratorBands& destination);
 
 namespace graphicread {
 
