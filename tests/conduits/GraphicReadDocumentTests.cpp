@@ -37,18 +37,20 @@ TEST_F(GraphicReadTest, NewerModelDocumentReadsBackWhole) {
     document->GetResolution(&resolution).Take();
     EXPECT_EQ(resolution.resolution, 300.0);
 
-    // Top level: the raster, the group, the kind-8 container, then the rest in order.
-    const std::vector<std::u16string> top = {u"Sky",      u"Folder",   u"Frame",     u"Levels",
-                                             u"Hue",      u"Extended", u"Lone mask", u"Seven", u"Two"};
+    // The kind-8 container is the group's second child; its only child
+    // closes both in one delivery.
+    const std::vector<std::u16string> top = {u"Sky",      u"Folder",    u"Levels", u"Hue",
+                                             u"Extended", u"Lone mask", u"Seven",  u"Two"};
     ASSERT_EQ(documentObject->GetChildCount(), int(top.size()));
     for (size_t i = 0; i < top.size(); ++i) EXPECT_EQ(Name(At({int(i)})), top[i]) << i;
     EXPECT_EQ(Name(At({1, 0})), u"Inside");
-    EXPECT_EQ(Name(At({2, 0})), u"Text");
+    EXPECT_EQ(Name(At({1, 1})), u"Frame");
+    EXPECT_EQ(Name(At({1, 1, 0})), u"Text");
     EXPECT_EQ(At({1})->GetObjectType(), eQOT_LayerGroup);
-    EXPECT_EQ(At({2})->GetObjectType(), eQOT_LayerKind8);
-    EXPECT_EQ(At({3})->GetObjectType(), EQGLObjectType(23));
-    EXPECT_EQ(At({4})->GetObjectType(), EQGLObjectType(27));
-    EXPECT_EQ(At({5})->GetObjectType(), eQOT_Adjustment10);
+    EXPECT_EQ(At({1, 1})->GetObjectType(), eQOT_LayerKind8);
+    EXPECT_EQ(At({2})->GetObjectType(), EQGLObjectType(23));
+    EXPECT_EQ(At({3})->GetObjectType(), EQGLObjectType(27));
+    EXPECT_EQ(At({4})->GetObjectType(), eQOT_Adjustment10);
 
     auto sky = Layer(At({0}));
     ASSERT_TRUE(sky);
@@ -85,30 +87,30 @@ TEST_F(GraphicReadTest, NewerModelDocumentReadsBackWhole) {
 
     EXPECT_EQ(Layer(At({1}))->GetOpacity(), 0.75);
     EXPECT_TRUE(Property<IQGLValue24>(At({1}), 143));
-    EXPECT_EQ(Property<IQGLValue06>(At({2, 0}), 124), 255);
-    CComQIPtr<IQGLFrame> frame(At({2}).p);
+    EXPECT_EQ(Property<IQGLValue06>(At({1, 1, 0}), 124), 255);
+    CComQIPtr<IQGLFrame> frame(At({1, 1}).p);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->GetFrameType(), 2);
 
-    CComQIPtr<IQGLAdjustment> levels(At({3}).p);
+    CComQIPtr<IQGLAdjustment> levels(At({2}).p);
     ASSERT_TRUE(levels);
     SAdjustmentSettings settings{};
     levels->GetAdjustmentSettings(&settings).Take();
     EXPECT_EQ(settings.type, 0);
     EXPECT_EQ(settings.levels[0], 1);
     EXPECT_EQ(settings.levels[2], 3);
-    CComQIPtr<IQGLAdjustment> hue(At({4}).p);
+    CComQIPtr<IQGLAdjustment> hue(At({3}).p);
     ASSERT_TRUE(hue);
     hue->GetAdjustmentSettings(&settings).Take();
     EXPECT_EQ(settings.type, 4);
     EXPECT_EQ(settings.kind5Flag, 1u);
     EXPECT_EQ(settings.kind5[0], 9u);
 
-    auto lone = Layer(At({6}));
+    auto lone = Layer(At({5}));
     ASSERT_TRUE(lone);
     EXPECT_EQ(lone->GetOpacity(), 128 / 255.0);
 
-    auto seven = At({7});
+    auto seven = At({6});
     EXPECT_EQ(Property<IQGLValue33>(seven, 119), 119);
     EXPECT_EQ(Property<IQGLValue33>(seven, 122), 122);
     EXPECT_EQ(Property<IQGLValue26>(seven, 118), 0x112233u);
@@ -119,7 +121,7 @@ TEST_F(GraphicReadTest, NewerModelDocumentReadsBackWhole) {
     EXPECT_TRUE(raster120.IsAttached());
 
     CRowIteratorBands two;
-    Layer(At({8}))->GetRaster(&two).Take();
+    Layer(At({7}))->GetRaster(&two).Take();
     ASSERT_TRUE(two.IsAttached());
     EXPECT_EQ(two.GetPixelFormat(), eQPF_8BitIndexedAlpha);
 
@@ -142,7 +144,7 @@ TEST_F(GraphicReadTest, NewerModelDocumentReadsBackWhole) {
 
     CComPtr<IQGLGraphicDoc> active;
     document->GetActiveLayer(active.Slot()).Take();
-    EXPECT_EQ(Name(active), u"Frame");
+    EXPECT_EQ(Name(active), u"Levels");
 }
 
 // The older layer model: a masked raster layer becomes a group holding the

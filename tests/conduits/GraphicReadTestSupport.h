@@ -6,11 +6,13 @@
 #include "HostDocument.h"
 #include "conduits/graphicread/GraphicReadConduit.h"
 #include "conduits/typed/TypedProperty.h"
+#include "support/DialogTestSupport.h"
 #include "support/LayeredScript.h"
 
 class GraphicReadTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        testsupport::LinkModuleResources();
         m_objectsBefore = HostModelCounters().liveObjects.load();
         ASSERT_EQ(factories.CreateDocument(document.Slot()).Take(), 0);
         documentObject = CComQIPtr<IQGLGraphicDoc>(document.p);
