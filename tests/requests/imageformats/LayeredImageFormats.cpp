@@ -8,6 +8,7 @@
 #include "FileRequest.h"
 #include "IImageCodec.h"
 #include "NexaUnknown.h"
+#include "QFile.h"
 #include "SConduit.h"
 #include "wstr.h"
 
@@ -41,9 +42,8 @@ public:
         format = LayeredScriptVersion(ScriptAt(path)) >= 0 ? kNativeFormat : QFF_NONE;
         return format ? QERR::Success : QERR::WrongFileType;
     }
-    CErrorAutoThrow Identify(vcQFile*, EQiroFileFormats& format) override {
-        format = QFF_NONE;
-        return QERR::WrongFileType;
+    CErrorAutoThrow Identify(vcQFile* file, EQiroFileFormats& format) override {
+        return Identify(file ? file->GetFilePath() : nullptr, format);
     }
     CErrorAutoThrow Decode(tSFILEREQUEST* request) override {
         if (!request || !request->pConduit || request->pConduit->size != SConduit::kSize)
