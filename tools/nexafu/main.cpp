@@ -7,6 +7,7 @@
 #include <cstring>
 #include "DialogCommands.h"
 #include "FacadeCommand.h"
+#include "LayersCommand.h"
 #include "OpenCommands.h"
 #include "HostModule.h"
 #include "QiroWindowMessages.h"
@@ -15,7 +16,8 @@ namespace {
 int Usage(bool asked = false) {
     std::fprintf(asked ? stdout : stderr,
                  "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | info FILE |\n"
-                 "              open FILE [--format N] [--memory] | names ... | options ...]\n");
+                 "              open FILE [--format N] [--memory] | layers FILE [--alpha] [--silent] |\n"
+                 "              names ... | options ...]\n");
     return asked ? 0 : 2;
 }
 
@@ -24,7 +26,8 @@ struct SRequestCommand {
     const char* name;
     int (*run)(int, char**);
 };
-constexpr SRequestCommand kRequestCommands[] = {{"info", &RunInfoCommand}, {"open", &RunOpenCommand}};
+constexpr SRequestCommand kRequestCommands[] = {
+    {"info", &RunInfoCommand}, {"open", &RunOpenCommand}, {"layers", &RunLayersCommand}};
 
 const SRequestCommand* FindRequestCommand(const char* word) {
     for (const SRequestCommand& command : kRequestCommands)
