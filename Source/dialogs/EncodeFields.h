@@ -1,77 +1,10 @@
-// The fields of an encode-parameters record that the dialogs edit, by byte
-// offset and width, and the value-to-choice mappings between a field and a
-// dialog member.
+// The value-to-choice mappings between an encode-parameters field (the
+// record's field table, EncodeParmsFields.h) and a dialog member.
 #pragma once
-#include <cstddef>
-#include <cstring>
-#include "EncodeParms.h"
+#include "EncodeParmsFields.h"
 #include "windows.h"
 
 namespace encfield {
-
-enum class Width : BYTE { U8, U16, I16, U32 };
-
-struct Field {
-    UINT offset;
-    Width width;
-};
-
-constexpr Field kVariant{8, Width::U32}, kCompression{12, Width::U32}, kCompressionFactor{20, Width::I16},
-    kExif{22, Width::U8}, kChromaSubSampling{24, Width::U32}, kPlanes{36, Width::U32}, kHeader{40, Width::U8},
-    kInterlace{41, Width::U8}, kOptimizeSize{42, Width::U8}, kDepth{43, Width::U8}, kVersion{44, Width::U16},
-    kVectorData{54, Width::U8}, kImageHeight{56, Width::U32}, kImageWidth{60, Width::U32},
-    kInterleave{64, Width::U8}, kInvert{65, Width::U8}, kColorOrder{66, Width::U8}, kHeaderSize{68, Width::U32},
-    kMonochrome{73, Width::U8}, kPreview{74, Width::U8}, kCodeStream{100, Width::U8},
-    kCompressionSize{104, Width::U32}, kQualityMethod{108, Width::U32}, kEmbedProfile{1208, Width::U8};
-
-constexpr UINT kRecordSize = SEncodeParms::kSize;
-
-#define NEXA_FIELD_AT(field, member) static_assert(field.offset == offsetof(SEncodeParms, member))
-NEXA_FIELD_AT(kVariant, subType);
-NEXA_FIELD_AT(kCompression, compression);
-NEXA_FIELD_AT(kCompressionFactor, quality);
-NEXA_FIELD_AT(kExif, exif);
-NEXA_FIELD_AT(kChromaSubSampling, chromaSubsampling);
-NEXA_FIELD_AT(kPlanes, planes);
-NEXA_FIELD_AT(kHeader, header);
-NEXA_FIELD_AT(kInterlace, interlace);
-NEXA_FIELD_AT(kOptimizeSize, optimizeSize);
-NEXA_FIELD_AT(kDepth, depth);
-NEXA_FIELD_AT(kVersion, version);
-NEXA_FIELD_AT(kVectorData, vector);
-NEXA_FIELD_AT(kImageHeight, rawHeight);
-NEXA_FIELD_AT(kImageWidth, rawWidth);
-NEXA_FIELD_AT(kInterleave, interleave);
-NEXA_FIELD_AT(kInvert, invert);
-NEXA_FIELD_AT(kColorOrder, colorOrder);
-NEXA_FIELD_AT(kHeaderSize, rawHeaderSize);
-NEXA_FIELD_AT(kMonochrome, monochrome);
-NEXA_FIELD_AT(kPreview, preview);
-NEXA_FIELD_AT(kCodeStream, codeStream);
-NEXA_FIELD_AT(kCompressionSize, compressionSize);
-NEXA_FIELD_AT(kQualityMethod, qualityMethod);
-NEXA_FIELD_AT(kEmbedProfile, embedProfile);
-#undef NEXA_FIELD_AT
-
-// Reads a field as the int a dialog member holds (u32 values keep their bits).
-inline int Get(const SEncodeParms* rec, Field f) {
-    const BYTE* p = reinterpret_cast<const BYTE*>(rec) + f.offset;
-    switch (f.width) {
-    case Width::U8: return *p;
-    case Width::U16: { uint16_t v; std::memcpy(&v, p, 2); return v; }
-    case Width::I16: { int16_t v; std::memcpy(&v, p, 2); return v; }
-    case Width::U32: default: { int32_t v; std::memcpy(&v, p, 4); return v; }
-    }
-}
-
-inline void Set(SEncodeParms* rec, Field f, int value) {
-    BYTE* p = reinterpret_cast<BYTE*>(rec) + f.offset;
-    switch (f.width) {
-    case Width::U8: *p = BYTE(value); break;
-    case Width::U16: case Width::I16: { uint16_t v = uint16_t(value); std::memcpy(p, &v, 2); break; }
-    case Width::U32: default: std::memcpy(p, &value, 4); break;
-    }
-}
 
 // One direction of a mapping: listed values, and what every other value gives.
 struct Pair {

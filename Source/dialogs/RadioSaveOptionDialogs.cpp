@@ -26,32 +26,30 @@ constexpr Mapping FirstSets(Field f) { return {f, Map(kZeroIsOne, 0), Map(kZeroI
 // A flag whose second button sets it.
 constexpr Mapping SecondSets(Field f) { return {f, Map(kZeroIsZero, 1), Map(kZeroIsZero, 1)}; }
 
-constexpr Field kNone{0, Width::U8};
-
-const RadioDialogSpec kZT{dlgid::kZT, 1, {{21203, {kCompression, Map(kZTIn, 0), Map(kZTOut, 1)}}}, true, kVersion, 5};
+const RadioDialogSpec kZT{dlgid::kZT, 1, {{21203, {kCompression, Map(kZTIn, 0), Map(kZTOut, 1)}}}, &kVersion, 5};
 const RadioDialogSpec kBmp{dlgid::kBmp, 2,
                            {{21203, {kVariant, Map(kBmpVarIn, 0), Map(kBmpVarOut, 11)}},
                             {21207, {kCompression, Map(kBmpCmpIn, 0), Map(kBmpCmpOut, 8)}}},
-                           false, kNone, 0};
+                           nullptr, 0};
 const RadioDialogSpec kCompressionOnly{
-    dlgid::kCompressionOnly, 1, {{21203, {kCompression, Map(kOneIsOne, 0), Map(kCmpOut, 1)}}}, false, kNone, 0};
+    dlgid::kCompressionOnly, 1, {{21203, {kCompression, Map(kOneIsOne, 0), Map(kCmpOut, 1)}}}, nullptr, 0};
 const RadioDialogSpec kMetafile{dlgid::kMetafile, 1,
-                                {{21219, {kVectorData, Map(kZeroIsZero, 1), Map(kOneIsOne, 0)}}}, false, kNone, 0};
-const RadioDialogSpec kEPS{dlgid::kEPS, 2, {{21203, SecondSets(kMonochrome)}, {21205, FirstSets(kPreview)}}, false, kNone, 0};
+                                {{21219, {kVectorData, Map(kZeroIsZero, 1), Map(kOneIsOne, 0)}}}, nullptr, 0};
+const RadioDialogSpec kEPS{dlgid::kEPS, 2, {{21203, SecondSets(kMonochrome)}, {21205, FirstSets(kPreview)}}, nullptr, 0};
 const RadioDialogSpec kGIF{dlgid::kGIF, 2,
                            {{21203, {kVariant, Map(kGIFIn, 0), Map(kGIFOut, 41)}}, {21207, FirstSets(kInterlace)}},
-                           false, kNone, 0};
-const RadioDialogSpec kMAC{dlgid::kMAC, 1, {{21203, FirstSets(kHeader)}}, false, kNone, 0};
-const RadioDialogSpec kPCX{dlgid::kPCX, 1, {{21203, {kVariant, Map(kPCXIn, 0), Map(kPCXOut, 82)}}}, false, kNone, 0};
-const RadioDialogSpec kPNG{dlgid::kPNG, 2, {{21207, FirstSets(kInterlace)}, {21214, FirstSets(kOptimizeSize)}}, false, kNone, 0};
-const RadioDialogSpec kPXM{dlgid::kPXM, 1, {{21203, {kVariant, Map(kPXMIn, 0), Map(kPXMOut, 91)}}}, false, kNone, 0};
-const RadioDialogSpec kRLE{dlgid::kRLE, 1, {{21203, {kVariant, Map(kRLEIn, 0), Map(kRLEOut, 101)}}}, false, kNone, 0};
-const RadioDialogSpec kSCT{dlgid::kSCT, 1, {{21203, {kPlanes, Map(kSCTIn, 0), Map(kSCTOut, 3)}}}, false, kNone, 0};
+                           nullptr, 0};
+const RadioDialogSpec kMAC{dlgid::kMAC, 1, {{21203, FirstSets(kHeader)}}, nullptr, 0};
+const RadioDialogSpec kPCX{dlgid::kPCX, 1, {{21203, {kVariant, Map(kPCXIn, 0), Map(kPCXOut, 82)}}}, nullptr, 0};
+const RadioDialogSpec kPNG{dlgid::kPNG, 2, {{21207, FirstSets(kInterlace)}, {21214, FirstSets(kOptimizeSize)}}, nullptr, 0};
+const RadioDialogSpec kPXM{dlgid::kPXM, 1, {{21203, {kVariant, Map(kPXMIn, 0), Map(kPXMOut, 91)}}}, nullptr, 0};
+const RadioDialogSpec kRLE{dlgid::kRLE, 1, {{21203, {kVariant, Map(kRLEIn, 0), Map(kRLEOut, 101)}}}, nullptr, 0};
+const RadioDialogSpec kSCT{dlgid::kSCT, 1, {{21203, {kPlanes, Map(kSCTIn, 0), Map(kSCTOut, 3)}}}, nullptr, 0};
 const RadioDialogSpec kTGA{dlgid::kTGA, 2,
                            {{21203, {kDepth, Map(kTGADepthIn, 2), Map(kTGADepthOut, 24)}},
                             {21209, {kCompression, Map(kOneIsOne, 0), Map(kCmpOut, 1)}}},
-                           false, kNone, 0};
-const RadioDialogSpec kWPG{dlgid::kWPG, 1, {{21203, {kVariant, Map(kWPGIn, 0), Map(kWPGOut, 132)}}}, false, kNone, 0};
+                           nullptr, 0};
+const RadioDialogSpec kWPG{dlgid::kWPG, 1, {{21203, {kVariant, Map(kWPGIn, 0), Map(kWPGOut, 132)}}}, nullptr, 0};
 
 }  // namespace
 
@@ -63,7 +61,7 @@ void CRadioSaveOptDlg::LoadFields(const SEncodeParms* rec) {
 
 void CRadioSaveOptDlg::StoreFields(SEncodeParms* rec) {
     for (int g = 0; g < m_spec.groupCount; ++g) m_spec.groups[g].mapping.Store(rec, m_choice[g]);
-    if (m_spec.hasFixedWrite) Set(rec, m_spec.fixedField, m_spec.fixedValue);
+    if (m_spec.fixedField) Set(rec, *m_spec.fixedField, m_spec.fixedValue);
 }
 
 BOOL CRadioSaveOptDlg::OnInitDialog() {

@@ -11,9 +11,8 @@ struct RadioDialogSpec {
     UINT templateId;
     int groupCount;
     RadioGroupSpec groups[2];
-    // A field every OK writes whatever was there (the ZT version).
-    bool hasFixedWrite;
-    encfield::Field fixedField;
+    // A field every OK writes whatever was there (the ZT version), or null.
+    const encfield::Field* fixedField;
     int fixedValue;
 };
 

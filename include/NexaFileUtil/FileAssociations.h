@@ -1,6 +1,7 @@
 // The shell's file associations and the system version, as the module
 // exports them to the host.
 #pragma once
+#include "NexaFileUtilExport.h"
 #include "afxstr.h"
 #include "wintypes.h"
 
@@ -12,12 +13,12 @@ enum FileRegAssoc : int {
 };
 
 // The system reports major version 6.
-bool IsVista();
+NEXAFILEUTIL_API bool IsVista();
 // The program identifier the shell associates with `extension` ('.jpg'):
 // the user's choice on major version 6, else (or when that fails) the
 // default value of the extension's class key. False when neither is found;
 // an extension holding a "\\" names no key and is never looked up.
-bool QueryRegKeyForFileExtensions(const WCHAR* extension, CString& progId);
-FileRegAssoc GetRegisteredFormatAssociation(const CString& progId, const CString& extension);
+NEXAFILEUTIL_API bool QueryRegKeyForFileExtensions(const WCHAR* extension, CString& progId);
+NEXAFILEUTIL_API FileRegAssoc GetRegisteredFormatAssociation(const CString& progId, const CString& extension);
 // The association is `progId` itself (compared case-sensitively).
-bool IsExtensionRegistered(const CString& progId, const CString& extension);
+NEXAFILEUTIL_API bool IsExtensionRegistered(const CString& progId, const CString& extension);

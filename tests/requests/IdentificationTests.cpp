@@ -97,6 +97,7 @@ TEST_F(Identification, ByNameContentAndRefinement) {
         {"drawing.wpg", 0, 0, {}, 0},
         {"noname", 0, QFF_WPG, {}, 0},
     };
+    codec->answers[QFF_WPG] = 539;
     for (const Case& c : cases) {
         const std::u16string path = File(c.name, "content");
         codec->identifyAs = EQiroFileFormats(c.content);
@@ -107,6 +108,25 @@ TEST_F(Identification, ByNameContentAndRefinement) {
     EXPECT_EQ(list.IdentifyFile(static_cast<const WCHAR*>(nullptr), QFF_NONE), QFF_NONE);
     const std::u16string missing = nexa::Utf8ToUtf16((m_folder / "missing.jpg").string());
     EXPECT_EQ(list.IdentifyFile(missing.c_str(), QFF_NONE), QFF_NONE);
+}
+
+TEST_F(Identification, WpgIsConfirmedByAnInformationRead) {
+    const std::u16string path = File("drawing.wpg", "content");
+    EXPECT_EQ(list.IdentifyFile(path.c_str(), QFF_NONE), QFF_WPG);
+    ASSERT_EQ(codec->Count("Decode"), 1);
+    EXPECT_EQ(codec->calls.back().format, uint32_t(QFF_WPG));
+    codec->answers[QFF_WPG] = 539;
+    EXPECT_EQ(list.IdentifyFile(path.c_str(), QFF_NONE), QFF_NONE);
+    // A path longer than the request's field is never cut: no read, no format.
+    fs::path deep = m_folder;
+    for (int i = 0; i < 5; ++i) deep /= std::string(110, char('a' + i));
+    fs::create_directories(deep);
+    const std::u16string longPath = nexa::Utf8ToUtf16((deep / "drawing.wpg").string());
+    std::ofstream(deep / "drawing.wpg") << "content";
+    codec->answers.clear();
+    const int decodes = codec->Count("Decode");
+    EXPECT_EQ(list.IdentifyFile(longPath.c_str(), QFF_NONE), QFF_NONE);
+    EXPECT_EQ(codec->Count("Decode"), decodes);
 }
 
 TEST_F(Identification, RegisteredBrushExtensionKeepsItsFormat) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 #include "EncodeParms.h"
+#include "EncodeParmsFields.h"
 #include "FileUtility.h"
 #include "IFileNmFmt.h"
 #include "afxdriver.h"
@@ -71,47 +72,48 @@ int RunNames(int argc, char** argv) {
 // The fields the save-option dialogs edit, with the dialogs that edit them.
 struct SField {
     const char* name;
-    size_t offset;
-    int width;  // 1, 2 (signed when negative) or 4 bytes
+    encfield::Field field;
     const char* dialogs;
 };
 const SField kFields[] = {
-    {"Variant", offsetof(SEncodeParms, subType), 4, " Bmp GIF HDP JP2 JPG PCX PXM RLE WPG "},
-    {"Compression", offsetof(SEncodeParms, compression), 4, " ZT Bmp Compression FPX LUM TGA TIF "},
-    {"CompressionFactor", offsetof(SEncodeParms, quality), -2, " FPX HDP JP2 JPG "},
-    {"EXIF", offsetof(SEncodeParms, exif), 1, " JPG "},
-    {"ChromaSubSampling", offsetof(SEncodeParms, chromaSubsampling), 4, " JPG "},
-    {"Planes", offsetof(SEncodeParms, planes), 4, " SCT TIF "},
-    {"Header", offsetof(SEncodeParms, header), 1, " MAC "},
-    {"Interlace", offsetof(SEncodeParms, interlace), 1, " GIF PNG "},
-    {"OptimizeSize", offsetof(SEncodeParms, optimizeSize), 1, " PNG "},
-    {"Depth", offsetof(SEncodeParms, depth), 1, " TGA "},
-    {"Version", offsetof(SEncodeParms, version), 2, " LUM ZT "},
-    {"VectorData", offsetof(SEncodeParms, vector), 1, " EMF WMF "},
-    {"Interleave", offsetof(SEncodeParms, interleave), 1, " RAW "},
-    {"Invert", offsetof(SEncodeParms, invert), 1, " RAW "},
-    {"ColorOrder", offsetof(SEncodeParms, colorOrder), 1, " RAW "},
-    {"HeaderSize", offsetof(SEncodeParms, rawHeaderSize), 4, " RAW "},
-    {"Monochrome", offsetof(SEncodeParms, monochrome), 1, " EPS "},
-    {"Preview", offsetof(SEncodeParms, preview), 1, " EPS "},
-    {"CodeStream", offsetof(SEncodeParms, codeStream), 1, " JP2 "},
-    {"CompressionSize", offsetof(SEncodeParms, compressionSize), 4, " JP2 "},
-    {"QualityMethod", offsetof(SEncodeParms, qualityMethod), 4, " JP2 "},
-    {"EmbedProfile", offsetof(SEncodeParms, embedProfile), 1, " JPG LUM TIF "},
+    {"Variant", encfield::kVariant, " Bmp GIF HDP JP2 JPG PCX PXM RLE WPG "},
+    {"Compression", encfield::kCompression, " ZT Bmp Compression FPX LUM TGA TIF "},
+    {"CompressionFactor", encfield::kCompressionFactor, " FPX HDP JP2 JPG "},
+    {"EXIF", encfield::kExif, " JPG "},
+    {"ChromaSubSampling", encfield::kChromaSubSampling, " JPG "},
+    {"Planes", encfield::kPlanes, " SCT TIF "},
+    {"Header", encfield::kHeader, " MAC "},
+    {"Interlace", encfield::kInterlace, " GIF PNG "},
+    {"OptimizeSize", encfield::kOptimizeSize, " PNG "},
+    {"Depth", encfield::kDepth, " TGA "},
+    {"Version", encfield::kVersion, " LUM ZT "},
+    {"VectorData", encfield::kVectorData, " EMF WMF "},
+    {"Interleave", encfield::kInterleave, " RAW "},
+    {"Invert", encfield::kInvert, " RAW "},
+    {"ColorOrder", encfield::kColorOrder, " RAW "},
+    {"HeaderSize", encfield::kHeaderSize, " RAW "},
+    {"Monochrome", encfield::kMonochrome, " EPS "},
+    {"Preview", encfield::kPreview, " EPS "},
+    {"CodeStream", encfield::kCodeStream, " JP2 "},
+    {"CompressionSize", encfield::kCompressionSize, " JP2 "},
+    {"QualityMethod", encfield::kQualityMethod, " JP2 "},
+    {"EmbedProfile", encfield::kEmbedProfile, " JPG LUM TIF "},
 };
 
 struct SFormatDialog {
     const char* name;
-    uint32_t format;
+    EQiroFileFormats format;
     const char* dialog;
 };
 const SFormatDialog kFormats[] = {
-    {"zt", 2, "ZT"},    {"bmp", 3, "Bmp"},  {"dib", 14, "Bmp"},  {"emf", 16, "EMF"},  {"eps", 17, "EPS"},
-    {"fpx", 18, "FPX"}, {"gif", 20, "GIF"}, {"iff", 22, "Compression"}, {"jp2", 25, "JP2"}, {"jpg", 26, "JPG"},
-    {"lbm", 29, "Compression"}, {"mac", 32, "MAC"}, {"pbm", 35, "PXM"}, {"pcx", 37, "PCX"}, {"pgm", 39, "PXM"},
-    {"png", 42, "PNG"}, {"ppm", 43, "PXM"}, {"lum", 45, "LUM"}, {"raw", 47, "RAW"}, {"rgb", 48, "Compression"},
-    {"rle", 49, "RLE"}, {"sct", 50, "SCT"}, {"tga", 52, "TGA"}, {"tif", 53, "TIF"}, {"wmf", 56, "WMF"},
-    {"wpg", 57, "WPG"}, {"hdp", 72, "HDP"}, {"mpo", 76, "JPG"}, {"jps", 77, "JPG"}, {"pns", 78, "PNG"},
+    {"zt", QFF_ZT, "ZT"}, {"bmp", QFF_BMP, "Bmp"}, {"dib", QFF_DIB, "Bmp"}, {"emf", QFF_EMF, "EMF"},
+    {"eps", QFF_EPS, "EPS"}, {"fpx", QFF_FPX, "FPX"}, {"gif", QFF_GIF, "GIF"}, {"iff", QFF_IFF, "Compression"},
+    {"jp2", QFF_JP2, "JP2"}, {"jpg", QFF_JPG, "JPG"}, {"lbm", QFF_LBM, "Compression"}, {"mac", QFF_MAC, "MAC"},
+    {"pbm", QFF_PBM, "PXM"}, {"pcx", QFF_PCX, "PCX"}, {"pgm", QFF_PBM2, "PXM"}, {"png", QFF_PNG, "PNG"},
+    {"ppm", QFF_PPM, "PXM"}, {"lum", QFF_LUM, "LUM"}, {"raw", QFF_RAW, "RAW"}, {"rgb", QFF_RGB, "Compression"},
+    {"rle", QFF_RLE, "RLE"}, {"sct", QFF_SCT, "SCT"}, {"tga", QFF_TGA, "TGA"}, {"tif", QFF_TIF, "TIF"},
+    {"wmf", QFF_WMF, "WMF"}, {"wpg", QFF_WPG, "WPG"}, {"hdp", QFF_HDP, "HDP"}, {"mpo", QFF_MPO, "JPG"},
+    {"jps", QFF_JPS, "JPG"}, {"pns", QFF_PNS, "PNG"},
 };
 
 const SFormatDialog* FindFormat(const char* text) {
@@ -124,25 +126,6 @@ const SFormatDialog* FindFormat(const char* text) {
 
 bool EditedBy(const SField& field, const char* dialog) {
     return std::strstr(field.dialogs, (std::string(" ") + dialog + " ").c_str()) != nullptr;
-}
-
-int ReadField(const SEncodeParms& rec, const SField& f) {
-    const auto* p = reinterpret_cast<const BYTE*>(&rec) + f.offset;
-    switch (f.width) {
-    case 1: return *p;
-    case 2: { uint16_t v; std::memcpy(&v, p, 2); return v; }
-    case -2: { int16_t v; std::memcpy(&v, p, 2); return v; }
-    default: { int32_t v; std::memcpy(&v, p, 4); return v; }
-    }
-}
-
-void WriteField(SEncodeParms& rec, const SField& f, int value) {
-    auto* p = reinterpret_cast<BYTE*>(&rec) + f.offset;
-    switch (f.width) {
-    case 1: *p = BYTE(value); break;
-    case 2: case -2: { uint16_t v = uint16_t(value); std::memcpy(p, &v, 2); break; }
-    default: std::memcpy(p, &value, 4); break;
-    }
 }
 
 int OptionsUsage() {
@@ -161,7 +144,7 @@ int RunOptions(int argc, char** argv) {
     SEncodeParms rec;
     std::memset(&rec, 0, sizeof rec);
     rec.size = SEncodeParms::kSize;
-    rec.formatId = EQiroFileFormats(format->format);
+    rec.formatId = format->format;
     CScriptedDialogDriver user;
     CAnswerScriptDriver answers;
     bool cancel = false, scripted = false;
@@ -173,7 +156,7 @@ int RunOptions(int argc, char** argv) {
             for (const auto& f : kFields)
                 if (eq != std::string::npos && assignment.compare(0, eq, f.name) == 0 && eq == std::strlen(f.name)) field = &f;
             if (!field) return OptionsUsage();
-            WriteField(rec, *field, std::atoi(assignment.c_str() + eq + 1));
+            encfield::Set(&rec, field->field, std::atoi(assignment.c_str() + eq + 1));
         } else if (std::strcmp(argv[i], "--click") == 0 && i + 1 < argc) {
             UINT id = UINT(std::strtoul(argv[++i], nullptr, 10));
             user.Then([id](CDialogSession& s) { s.Click(id); });
@@ -209,7 +192,7 @@ int RunOptions(int argc, char** argv) {
     for (const auto& failure : AfxGetDialogJournal().failures)
         std::printf("failure: %s\n", nexa::Utf16ToUtf8(failure).c_str());
     for (const auto& f : kFields)
-        if (EditedBy(f, format->dialog)) std::printf("%s = %d\n", f.name, ReadField(rec, f));
+        if (EditedBy(f, format->dialog)) std::printf("%s = %d\n", f.name, encfield::Get(&rec, f.field));
     return result == 0 ? 0 : 1;
 }
 

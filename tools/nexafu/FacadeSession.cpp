@@ -1,6 +1,7 @@
 // nexafu's facade session and the reports every request command shares.
 #include "FacadeSession.h"
 #include <cstdio>
+#include <cstring>
 #include "afxdriver.h"
 #include "afxmsg.h"
 
@@ -58,4 +59,15 @@ void PrintShownToUser() {
         std::printf("message box \"%s\": %s [%s]\n", nexa::Utf16ToUtf8(box.caption).c_str(),
                     nexa::Utf16ToUtf8(box.text).c_str(), AnswerName(box.answer));
     journal.Clear();
+}
+
+int CommandUsage(const char* usage, bool asked) {
+    std::fputs(usage, asked ? stdout : stderr);
+    return asked ? 0 : 2;
+}
+
+bool AskedForHelp(int argc, char** argv) {
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0) return true;
+    return false;
 }

@@ -35,3 +35,8 @@ private:
 int ReportRequest(QiroErrorCode code);
 // Prints every message box the module showed since the last call, with its answer.
 void PrintShownToUser();
+
+// A sub-command's usage: on stdout with 0 when asked for (--help), else on stderr with 2.
+int CommandUsage(const char* usage, bool asked);
+// Whether the arguments ask for --help.
+bool AskedForHelp(int argc, char** argv);

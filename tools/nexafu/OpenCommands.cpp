@@ -21,17 +21,6 @@ namespace {
 constexpr const char* kInfoUsage = "usage: nexafu info FILE\n";
 constexpr const char* kOpenUsage = "usage: nexafu open FILE [--format N] [--memory]\n";
 
-int Usage(const char* usage, bool asked) {
-    std::fputs(usage, asked ? stdout : stderr);
-    return asked ? 0 : 2;
-}
-
-bool Asked(int argc, char** argv) {
-    for (int i = 0; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0) return true;
-    return false;
-}
-
 // A status control whose progress goes to nexafu's progress line.
 struct SProgress {
     CProgressLineSink sink;
@@ -77,8 +66,8 @@ bool FillMemoryFile(CQFileMemory& file, const std::vector<char>& bytes) {
 }  // namespace
 
 int RunInfoCommand(int argc, char** argv) {
-    if (Asked(argc, argv)) return Usage(kInfoUsage, true);
-    if (argc != 1) return Usage(kInfoUsage, false);
+    if (AskedForHelp(argc, argv)) return CommandUsage(kInfoUsage, true);
+    if (argc != 1) return CommandUsage(kInfoUsage, false);
     CFacadeSession session;
     if (!session.Facade()) {
         std::printf("facade: %s\n", session.Failure().c_str());
@@ -94,7 +83,7 @@ int RunInfoCommand(int argc, char** argv) {
 }
 
 int RunOpenCommand(int argc, char** argv) {
-    if (Asked(argc, argv)) return Usage(kOpenUsage, true);
+    if (AskedForHelp(argc, argv)) return CommandUsage(kOpenUsage, true);
     const char* file = nullptr;
     EQiroFileFormats format = QFF_NONE;
     bool memory = false;
@@ -102,17 +91,17 @@ int RunOpenCommand(int argc, char** argv) {
         if (std::strcmp(argv[i], "--format") == 0 && i + 1 < argc) {
             char* end = nullptr;
             const long value = std::strtol(argv[++i], &end, 10);
-            if (*end || value < 0) return Usage(kOpenUsage, false);
+            if (*end || value < 0) return CommandUsage(kOpenUsage, false);
             format = EQiroFileFormats(value);
         } else if (std::strcmp(argv[i], "--memory") == 0) {
             memory = true;
         } else if (!file && argv[i][0] != '-') {
             file = argv[i];
         } else {
-            return Usage(kOpenUsage, false);
+            return CommandUsage(kOpenUsage, false);
         }
     }
-    if (!file) return Usage(kOpenUsage, false);
+    if (!file) return CommandUsage(kOpenUsage, false);
 
     CFacadeSession session;
     if (!session.Facade()) {

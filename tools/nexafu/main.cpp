@@ -9,14 +9,15 @@
 #include "FacadeCommand.h"
 #include "LayersCommand.h"
 #include "OpenCommands.h"
+#include "RegistryCommands.h"
 #include "HostModule.h"
 #include "QiroWindowMessages.h"
 
 namespace {
 int Usage(bool asked = false) {
     std::fprintf(asked ? stdout : stderr,
-                 "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | info FILE |\n"
-                 "              open FILE [--format N] [--memory] | layers FILE [--alpha] [--silent] |\n"
+                 "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | formats | identify FILE... |\n"
+                 "              info FILE | open FILE [--format N] [--memory] | layers FILE [--alpha] [--silent] |\n"
                  "              names ... | options ...]\n");
     return asked ? 0 : 2;
 }
@@ -26,8 +27,11 @@ struct SRequestCommand {
     const char* name;
     int (*run)(int, char**);
 };
-constexpr SRequestCommand kRequestCommands[] = {
-    {"info", &RunInfoCommand}, {"open", &RunOpenCommand}, {"layers", &RunLayersCommand}};
+constexpr SRequestCommand kRequestCommands[] = {{"formats", &RunFormatsCommand},
+                                                {"identify", &RunIdentifyCommand},
+                                                {"info", &RunInfoCommand},
+                                                {"open", &RunOpenCommand},
+                                                {"layers", &RunLayersCommand}};
 
 const SRequestCommand* FindRequestCommand(const char* word) {
     for (const SRequestCommand& command : kRequestCommands)

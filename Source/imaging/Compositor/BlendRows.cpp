@@ -4,6 +4,7 @@
 // products of two bytes go through the product table, mixing weights are
 // 16.16 shares from the alpha-ratio table with 32768 added for rounding.
 #include "BlendRows.h"
+#include <array>
 #include <cstring>
 
 namespace {
@@ -231,10 +232,12 @@ void BlendRowInPlace(const SBlendRowContext* ctx) {
     }
 }
 
+// A mode's row functions and per-pixel operation; the operation's address
+// is taken through a function so the table stays a constant.
 struct ModeRows {
-    BlendRowFunction row3;
-    BlendRowFunction row1;
-    const void* pixelOp;
+    BlendRowFunction row3 = nullptr;
+    BlendRowFunction row1 = nullptr;
+    const void* (*pixelOp)() = nullptr;
 };
 
 template <class Op>
@@ -245,44 +248,71 @@ template <class Op>
 void InPlaceOp(BYTE* b, const BYTE* l, uint32_t x, uint32_t a, uint32_t n, uint32_t c) {
     *b = Op::Apply(SBlendTables::Get(), *b, *l, x, a, n, c);
 }
+template <auto Function>
+const void* AddressOf() {
+    return reinterpret_cast<const void*>(Function);
+}
 
 using namespace blendop;
 template <class Op>
 constexpr ModeRows Separable() {
-    return {BlendRowSeparable<3, Op>, BlendRowSeparable<1, Op>, reinterpret_cast<const void*>(&ValueOp<Op>)};
+    return {BlendRowSeparable<3, Op>, BlendRowSeparable<1, Op>, AddressOf<&ValueOp<Op>>};
 }
 template <class Op>
 constexpr ModeRows InPlace() {
-    return {BlendRowInPlace<3, Op>, BlendRowInPlace<1, Op>, reinterpret_cast<const void*>(&InPlaceOp<Op>)};
+    return {BlendRowInPlace<3, Op>, BlendRowInPlace<1, Op>, AddressOf<&InPlaceOp<Op>>};
 }
 template <bool Hsl, class Combiner>
 constexpr ModeRows ColorModel() {
-    return {BlendRowColorModel<Hsl, Combiner>, nullptr, reinterpret_cast<const void*>(&Combiner::Apply)};
+    return {BlendRowColorModel<Hsl, Combiner>, nullptr, AddressOf<&Combiner::Apply>};
 }
 
-const ModeRows kModeRows[kBlendModeCount] = {
-    {BlendRowNormal<3>, BlendRowNormal<1>, nullptr},  // 0 Normal
-    Separable<Darken>(),                             // 1
-    Separable<Lighten>(),                            // 2
-    ColorModel<false, HueHSY>(),                     // 3
-    ColorModel<false, SaturationHSY>(),              // 4
-    ColorModel<false, ColorHSY>(),                   // 5
-    {BlendRowLuminance<false>, nullptr, nullptr},    // 6 Luminance
-    Separable<Multiply>(),                           // 7
-    Separable<Screen>(),                             // 8
-    {BlendRowDissolve<3>, BlendRowDissolve<1>, nullptr},  // 9 Dissolve
-    Separable<Overlay>(),                            // 10
-    Separable<HardLight>(),                          // 11
-    InPlace<SoftLight>(),                            // 12
-    Separable<Difference>(),                         // 13
-    InPlace<Dodge>(),                                // 14
-    InPlace<Burn>(),                                 // 15
-    Separable<Exclusion>(),                          // 16
-    ColorModel<true, HueHSL>(),                      // 17
-    ColorModel<true, SaturationHSL>(),               // 18
-    ColorModel<true, ColorHSL>(),                    // 19
-    {BlendRowLuminance<true>, nullptr, nullptr},     // 20 LuminanceHSL
+struct SModeRow {
+    EBlendMode mode;
+    ModeRows rows;
 };
+
+// Keyed by mode: the table below is indexed from these keys, so an order
+// slip cannot misplace a mode, and a mode missing or given twice fails to compile.
+constexpr SModeRow kModes[] = {
+    {eBlendNormal, {BlendRowNormal<3>, BlendRowNormal<1>, nullptr}},
+    {eBlendDarken, Separable<Darken>()},
+    {eBlendLighten, Separable<Lighten>()},
+    {eBlendHue, ColorModel<false, HueHSY>()},
+    {eBlendSaturation, ColorModel<false, SaturationHSY>()},
+    {eBlendColor, ColorModel<false, ColorHSY>()},
+    {eBlendLuminance, {BlendRowLuminance<false>, nullptr, nullptr}},
+    {eBlendMultiply, Separable<Multiply>()},
+    {eBlendScreen, Separable<Screen>()},
+    {eBlendDissolve, {BlendRowDissolve<3>, BlendRowDissolve<1>, nullptr}},
+    {eBlendOverlay, Separable<Overlay>()},
+    {eBlendHardLight, Separable<HardLight>()},
+    {eBlendSoftLight, InPlace<SoftLight>()},
+    {eBlendDifference, Separable<Difference>()},
+    {eBlendDodge, InPlace<Dodge>()},
+    {eBlendBurn, InPlace<Burn>()},
+    {eBlendExclusion, Separable<Exclusion>()},
+    {eBlendHueHSL, ColorModel<true, HueHSL>()},
+    {eBlendSaturationHSL, ColorModel<true, SaturationHSL>()},
+    {eBlendColorHSL, ColorModel<true, ColorHSL>()},
+    {eBlendLuminanceHSL, {BlendRowLuminance<true>, nullptr, nullptr}},
+};
+
+constexpr bool EveryModeOnce() {
+    int seen[kBlendModeCount] = {};
+    for (const SModeRow& row : kModes) {
+        if (unsigned(row.mode) >= unsigned(kBlendModeCount) || seen[row.mode]++) return false;
+    }
+    return std::size(kModes) == size_t(kBlendModeCount);
+}
+static_assert(EveryModeOnce(), "one row for every blend mode");
+
+constexpr std::array<ModeRows, kBlendModeCount> IndexByMode() {
+    std::array<ModeRows, kBlendModeCount> rows{};
+    for (const SModeRow& row : kModes) rows[row.mode] = row.rows;
+    return rows;
+}
+constexpr std::array<ModeRows, kBlendModeCount> kModeRows = IndexByMode();
 
 }  // namespace
 
@@ -292,7 +322,8 @@ BlendRowFunction SelectBlendRowFunction(EBlendMode mode, int bytesPerPixel) {
 }
 
 const void* BlendPixelOpForMode(EBlendMode mode) {
-    return unsigned(mode) < unsigned(kBlendModeCount) ? kModeRows[mode].pixelOp : nullptr;
+    if (unsigned(mode) >= unsigned(kBlendModeCount) || !kModeRows[mode].pixelOp) return nullptr;
+    return kModeRows[mode].pixelOp();
 }
 
 void SetupBlendRowContext(SBlendRowContext* context, BYTE* canvasRow, BYTE* canvasMaskRow, const BYTE* layerRow,

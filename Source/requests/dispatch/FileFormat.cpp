@@ -20,6 +20,7 @@
 #include "requests/support/PathHelpers.h"
 #include "QFile.h"
 #include "requests/dispatch/RequestConduit.h"
+#include "requests/registry/FormatTraits.h"
 #include "requests/support/OperationGuard.h"
 
 namespace {
@@ -27,14 +28,6 @@ namespace {
 constexpr uint32_t kThumbnailSide = 300;
 constexpr uint16_t kThumbnailBits = 24;
 constexpr UINT kSaveStatusString = 18;
-
-// Formats whose module opens the file itself: the request carries a path only.
-bool OpensFileItself(uint32_t format) {
-    switch (format) {
-    case 11: case 18: case 36: case 500: case 501: case 504: case 506: return true;
-    default: return format >= 1000;
-    }
-}
 
 using nexa::formats::CScopedLock;
 
@@ -126,7 +119,7 @@ CErrorAutoThrow PrepareSelfOpeningFormat(tSFILEREQUEST* request, uint32_t& forma
     handled = true;
     if (!request || !request->pConduit) return QERR::InvalidArgument;
     requestconduit::GetFileFormat(request->pConduit, &format).ThrowIfError();
-    if (OpensFileItself(format)) {
+    if (FormatHas(format, kFmtOpensFileItself)) {
         if (!request->szPath[0]) return QERR::InvalidArgument;
         ReplaceFileObject(*request, new CQFileDisk(request->szPath));
         return QERR::Success;
@@ -146,7 +139,7 @@ CErrorAutoThrow CFileFormat::InitFileForRead(tSFILEREQUEST* request) {
         if (!request->pFile) {
             if (request->dwStorageKind != eStorageDisk) return QERR::InvalidArgument;
             ReplaceFileObject(*request, new CQFileDisk(request->szPath));
-        } else if (format == 0) {
+        } else if (format == QFF_NONE) {
             return QERR::InvalidArgument;
         }
         vcQFile* file = request->pFile;
@@ -204,7 +197,7 @@ CErrorAutoThrow CFileFormat::DecodeImage(tSFILEREQUEST* request, bool) {
             DecodeInternalFormat(request, true).ThrowIfError();
             break;
         case FFMT_TYPE_MSI_FILTER:
-            GetDecodeSettings(EQiroFileFormats(56), request).ThrowIfError();
+            GetDecodeSettings(kMetafileSettingsFormat, request).ThrowIfError();
             (pixels ? DecodeMSImportFormat(request) : GetInfoMSImportFormat(request)).ThrowIfError();
             break;
         case FFMT_TYPE_EXTERNAL:
@@ -262,7 +255,7 @@ CErrorAutoThrow CFileFormat::GetImageInfo(tSFILEREQUEST* request, bool identify)
             result = requestconduit::SetFileFormat(request->pConduit, format);
         }
         result.Take();
-        if (format == 0) return QERR::WrongFileType;
+        if (format == QFF_NONE) return QERR::WrongFileType;
         return DecodeImage(request, true);
     });
 }

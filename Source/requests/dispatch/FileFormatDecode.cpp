@@ -11,54 +11,28 @@
 #include "IImageCodec.h"
 #include "requests/dispatch/DialogRoads.h"
 #include "requests/dispatch/RequestConduit.h"
+#include "requests/registry/FormatTraits.h"
 #include "requests/support/OperationGuard.h"
 
 namespace {
 
-constexpr uint32_t kMetafileSettings = 56;
-constexpr uint32_t kPostScriptSettings = 17;
-constexpr uint32_t kRawData = 47;
-constexpr uint32_t kWpg = 57;
-constexpr uint32_t kWpgOfficeFilter = 506;
-
-// Bytes of the conduit's record that a settings overlay leaves as they were.
-constexpr size_t kFormatId = offsetof(SEncodeParms, formatId);
-constexpr size_t kThumbnailMark = offsetof(SEncodeParms, thumbnailRead);
-constexpr size_t kSharedBegin = offsetof(SEncodeParms, sharedArray);
-constexpr size_t kSharedEnd = offsetof(SEncodeParms, reserved1296);
-constexpr size_t kCarriedBegin = offsetof(SEncodeParms, carried);
-
+// The conduit's record as it was before settings were laid over it; the
+// bytes an overlay keeps are put back from it (EncodeParmsKeepThrough).
 class CKeptBytes final {
 public:
-    explicit CKeptBytes(const SEncodeParms& parms) {
-        std::memcpy(m_bytes, &parms, sizeof m_bytes);
-    }
-    // Puts back the format ID, the thumbnail mark, the shared array and the carried tail.
+    explicit CKeptBytes(const SEncodeParms& parms) : m_before(parms) {}
     void Restore(SEncodeParms& parms, bool thumbnailAndCarried) const {
-        auto* bytes = reinterpret_cast<uint8_t*>(&parms);
-        std::memcpy(bytes + kFormatId, m_bytes + kFormatId, sizeof parms.formatId);
-        std::memcpy(bytes + kSharedBegin, m_bytes + kSharedBegin, kSharedEnd - kSharedBegin);
-        if (thumbnailAndCarried) {
-            bytes[kThumbnailMark] = m_bytes[kThumbnailMark];
-            std::memcpy(bytes + kCarriedBegin, m_bytes + kCarriedBegin, sizeof(SEncodeParms) - kCarriedBegin);
-        }
+        EncodeParmsKeepThrough(parms, m_before, thumbnailAndCarried);
     }
 
 private:
-    uint8_t m_bytes[sizeof(SEncodeParms)];
+    const SEncodeParms m_before;
 };
 
 bool IsOneOf(QiroErrorCode code, std::initializer_list<QiroErrorCode> codes) {
     for (QiroErrorCode c : codes)
         if (c == code) return true;
     return false;
-}
-
-bool ReadsMetafileSettings(uint32_t format) {
-    switch (format) {
-    case 7: case 13: case 15: case 30: case 40: case 51: case 57: case 503: return true;
-    default: return false;
-    }
 }
 
 }  // namespace
@@ -69,13 +43,13 @@ CErrorAutoThrow CFileFormat::GetDecodeSettings(EQiroFileFormats format, tSFILERE
         SConduit* conduit = request->pConduit;
         const bool wantsImage = requestconduit::WantsImage(conduit);
         const bool thumbnail = requestconduit::HasThumbnailTarget(conduit);
-        if (!(wantsImage || thumbnail) && format != 36 && format != kMetafileSettings) return QERR::Success;
+        if (!(wantsImage || thumbnail) && !FormatHas(format, kFmtSettingsWithoutImage)) return QERR::Success;
 
         CEncodeParmsHolder parms;
         requestconduit::GetEncodeParms(conduit, parms.Get()).Take();
         const CKeptBytes kept(*parms);
-        const int direction =
-            parms->formatId == kRawData ? CFormatSettingsStore::kEncoding : CFormatSettingsStore::kDecoding;
+        const int direction = FormatHas(parms->formatId, kFmtEncodingSettings) ? CFormatSettingsStore::kEncoding
+                                                                                : CFormatSettingsStore::kDecoding;
         CFormatSettingsStore store;
         store.Read(m_pAppHook, direction, format, parms.Get(), nullptr).ThrowIfError();
         request->bAutoRotate = parms->autoRotate;
@@ -95,21 +69,22 @@ CErrorAutoThrow CFileFormat::DecodeInternalFormat(tSFILEREQUEST* request, bool f
         SConduit* conduit = request->pConduit;
         requestconduit::GetFileFormat(conduit, &format).Take();
         pixels = requestconduit::PixelsWanted(conduit);
+        const SFormatTraits& traits = FormatTraits(format);
 
         try {
             // Settings and options before the decode.
-            if (ReadsMetafileSettings(format)) {
-                GetDecodeSettings(EQiroFileFormats(kMetafileSettings), request).ThrowIfError();
-            } else if (format == kPostScriptSettings || format == 38) {
+            if (traits.decodeSetup == EDecodeSetup::Metafile) {
+                GetDecodeSettings(kMetafileSettingsFormat, request).ThrowIfError();
+            } else if (traits.decodeSetup == EDecodeSetup::PostScript) {
                 CEncodeParmsHolder parms;
                 requestconduit::GetEncodeParms(conduit, parms.Get()).Take();
                 const CKeptBytes kept(*parms);
                 CFormatSettingsStore store;
-                store.Read(m_pAppHook, CFormatSettingsStore::kDecoding, kPostScriptSettings, parms.Get(), nullptr)
+                store.Read(m_pAppHook, CFormatSettingsStore::kDecoding, kPostScriptSettingsFormat, parms.Get(), nullptr)
                     .ThrowIfError();
                 kept.Restore(*parms, false);
                 requestconduit::SetEncodeParms(conduit, parms.Get()).Take();
-            } else if (format == kRawData && requestconduit::WantsImage(conduit)) {
+            } else if (traits.decodeSetup == EDecodeSetup::RawOptions && requestconduit::WantsImage(conduit)) {
                 CEncodeParmsHolder parms;
                 requestconduit::GetEncodeParms(conduit, parms.Get()).Take();
                 // A Cancel in the dialog ends the decode with 100.
@@ -118,34 +93,34 @@ CErrorAutoThrow CFileFormat::DecodeInternalFormat(tSFILEREQUEST* request, bool f
             }
 
             // The decode.
-            switch (format) {
-            case 101: case 107: case 109: case 110: result = QERR::WrongFileType; break;
-            case kWpg:
+            if (traits.Has(kFmtNeverDecoded)) {
+                result = QERR::WrongFileType;
+            } else if (traits.Has(kFmtDecodedByFilter)) {
+                result = DecodeMSImportFormat(request);
+            } else {
                 result = m_pImageCodec->Decode(request);
-                if (result.Peek() == 539 || result.Peek() == QERR::OpenFailed) {
+                const bool unopened = result.Peek() == 539 || result.Peek() == QERR::OpenFailed;
+                if (traits.retryFilter != QFF_NONE && unopened) {
                     result.Take();
                     uint16_t index = 0;
-                    result = QIDToIndex(EQiroFileFormats(kWpgOfficeFilter), &index);
+                    result = QIDToIndex(traits.retryFilter, &index);
                     if (!result.IsError() && index != 0) {
-                        requestconduit::SetFileFormat(conduit, kWpgOfficeFilter).Take();
+                        requestconduit::SetFileFormat(conduit, traits.retryFilter).Take();
                         result = pixels ? DecodeMSImportFormat(request) : GetInfoMSImportFormat(request);
                     }
                 }
-                break;
-            case 503: result = DecodeMSImportFormat(request); break;
-            default: result = m_pImageCodec->Decode(request); break;
             }
 
             // An office format that the codec does not recognise goes to its filter.
-            if (result.Peek() == QERR::WrongFileType && format >= 500) {
+            if (result.Peek() == QERR::WrongFileType && traits.Has(kFmtFilterFallback)) {
                 result.Take();
                 fallback = false;
                 if (!pixels) {
                     result = GetInfoMSImportFormat(request);
                 } else {
-                    GetDecodeSettings(EQiroFileFormats(kMetafileSettings), request).ThrowIfError();
+                    GetDecodeSettings(kMetafileSettingsFormat, request).ThrowIfError();
                     result = DecodeMSImportFormat(request);
-                    if (result.IsError() && result.Peek() != QERR::Cancelled && (format == 503 || format == 505)) {
+                    if (result.IsError() && result.Peek() != QERR::Cancelled && traits.Has(kFmtCodecAfterFilter)) {
                         result.Take();
                         result = m_pImageCodec->Decode(request);
                     }
@@ -170,7 +145,7 @@ CErrorAutoThrow CFileFormat::DecodeInternalFormat(tSFILEREQUEST* request, bool f
                 result.Take();
                 result = requestconduit::SetFileFormat(conduit, office);
                 if (!result.IsError() && pixels) {
-                    result = GetDecodeSettings(EQiroFileFormats(kMetafileSettings), request);
+                    result = GetDecodeSettings(kMetafileSettingsFormat, request);
                     if (!result.IsError()) result = DecodeMSImportFormat(request);
                 } else {
                     result.Take();

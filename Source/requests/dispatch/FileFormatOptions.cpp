@@ -1,5 +1,6 @@
 // The open-options record handed to a format module, and the warnings it answers.
 #include "requests/dispatch/FileFormatOptions.h"
+#include "requests/registry/FormatTraits.h"
 
 namespace {
 constexpr uint32_t kModeChoose = 3;
@@ -19,7 +20,7 @@ void CFileFormatOptions::SetFormat(EQiroFileFormats format, bool pixelsWanted) n
     m_options.pixelsWanted = pixelsWanted ? 1 : 0;
     uint32_t mode = pixelsWanted ? m_options.modePixels : m_options.modeOther;
     if (mode == kModeChoose) {
-        const bool layered = format == 44 || format == 45;
+        const bool layered = FormatHas(format, kFmtLayeredOpenModes);
         mode = layered ? (pixelsWanted ? 2 : 1) : 0;
     }
     m_options.resolvedMode = mode;

@@ -14,17 +14,13 @@
 #include "requests/dispatch/DroppedResult.h"
 #include "requests/support/QiroTrace.h"
 #include "XMPMetadataLib.h"
+#include "requests/registry/FormatTraits.h"
 #include "afxwin.h"
 #include "requests/support/OperationGuard.h"
 
 CFileUtility* CFileUtility::sm_pInstance = nullptr;
 
 namespace {
-
-// The camera RAW formats.
-bool IsRawFormat(uint32_t format) {
-    return format == 5 || format == 27 || (format >= 61 && format <= 70) || (format >= 79 && format <= 83);
-}
 
 // A description field holds 201 characters and a NUL, whatever the line's length.
 constexpr size_t kDescriptionChars = 202;
@@ -206,19 +202,7 @@ bool CFileUtility::IsRawActive() {
     return active;
 }
 
-bool CFileUtility::IsRawFile(const WCHAR* path) { return IsRawFormat(IdentifyFile(path, QFF_NONE)); }
-
-// The plug-in coder is made by ConfigurePluginFormats; without one these
-// operations succeed and do nothing.
-CErrorAutoThrow CFileUtility::InitPluginCmd(ICommandExecutionContext*) { return QERR::Success; }
-CErrorAutoThrow CFileUtility::ExitPluginCmd() { return QERR::Success; }
-CErrorAutoThrow CFileUtility::SetPluginCmdParams(IParameterRepository*) { return QERR::Success; }
-
-CErrorAutoThrow CFileUtility::GetPluginCmdParams(IParameterRepository** parameters) {
-    if (!parameters) return QERR::InvalidArgument;
-    *parameters = nullptr;
-    return QERR::Success;
-}
+bool CFileUtility::IsRawFile(const WCHAR* path) { return FormatHas(IdentifyFile(path, QFF_NONE), kFmtCameraRaw); }
 
 CErrorAutoThrow CFileUtility::GetPostScriptResourcesLocation(CString& location) {
     location.Empty();

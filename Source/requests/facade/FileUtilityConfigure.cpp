@@ -17,6 +17,7 @@
 #include "FileFmtAppHook.h"
 #include "FileUtility.h"
 #include "requests/registry/FormatRegistration.h"
+#include "requests/registry/FormatTraits.h"
 #include "NexaBranding.h"
 #include "requests/support/PathHelpers.h"
 #include "QFFCrc.h"
@@ -34,10 +35,10 @@ constexpr const WCHAR* kExtraFormatsKey = u"Software\\Tavix\\Lumora\\D15\\Debug\
 
 struct SExtraFormatSwitch {
     const WCHAR* value;
-    unsigned short format;
+    EQiroFileFormats format;
 };
 constexpr SExtraFormatSwitch kExtraFormatSwitches[] = {
-    {u"UFO", 74}, {u"MPO", 76}, {u"WEBP", 75}, {u"JPS", 77}, {u"PNS", 78},
+    {u"UFO", QFF_UFO}, {u"MPO", QFF_MPO}, {u"WEBP", QFF_WEBP}, {u"JPS", QFF_JPS}, {u"PNS", QFF_PNS},
 };
 
 constexpr int kFilterChars = 255;
@@ -170,19 +171,20 @@ CErrorAutoThrow CFileUtility::ConfigureStandardFormats(unsigned short* ids, LONG
     return nexa::Guarded(nexa::kOpenFailures, [&]() -> CErrorAutoThrow {
         for (LONG i = 0; ids && i < count; ++i) {
             const EQiroFileFormats format = EQiroFileFormats(ids[i]);
-            const SFormatRegistration& row = RegistrationOf(format);
+            const SFormatTraits& row = FormatTraits(format);
+            const bool saveOptions = row.Has(kFmtSaveOptions);
             // The branding object is asked; its answer changes nothing.
-            if (row.askBranding && branding) branding->GetBrandCode();
+            if (row.Has(kFmtBrandingAsked) && branding) branding->GetBrandCode();
             CErrorAutoThrow registered;
-            switch (row.road) {
+            switch (row.registration) {
             case ERegistration::Image:
-                registered = DefineImageFormat(format, row.saveOptions, readUserExtensions, row.lists);
+                registered = DefineImageFormat(format, saveOptions, readUserExtensions, row.lists);
                 break;
             case ERegistration::FilterModule:
-                registered = DefineDLLFormat(format, row.lists, row.saveOptions, readUserExtensions);
+                registered = DefineDLLFormat(format, row.lists, saveOptions, readUserExtensions);
                 break;
             case ERegistration::Plain:
-                registered = DefineFormat(format, row.saveOptions, readUserExtensions, row.lists);
+                registered = DefineFormat(format, saveOptions, readUserExtensions, row.lists);
                 break;
             }
             registered.Take();
@@ -247,7 +249,7 @@ CErrorAutoThrow CFileUtility::DefineDLLFormat(EQiroFileFormats format, FFMT_SUPP
     if (support != FFMT_SUPPORT_READ) return CErrorAutoThrow(QERR::InvalidArgument);
     std::u16string filter = FilterString(format, kModuleFilterChars);
     if (filter.empty()) return CErrorAutoThrow();
-    if (const WCHAR* module = RegistrationOf(format).filterModule) filter += module;
+    if (const WCHAR* module = FormatTraits(format).filterModule) filter += module;
     return AddDLLFormat(&m_readFormats, filter.c_str(), format, FFMT_SUPPORT_READ, hasSaveOptions,
                         readUserExtensions);
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr EQiroFileFormats kBrushFormat = EQiroFileFormats(45);
+constexpr EQiroFileFormats kBrushFormat = QFF_LUM;
 constexpr int32_t kDefaultThumbnailSide = 300;
 
 const WCHAR* TracedPath(const WCHAR* path) { return path ? path : u"INV_FILENAME"; }

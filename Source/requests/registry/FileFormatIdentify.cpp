@@ -13,7 +13,7 @@
 #include "requests/dispatch/DialogRoads.h"
 #include "FileFormat.h"
 #include "requests/registry/FileFormatListText.h"
-#include "requests/registry/FormatRegistration.h"
+#include "requests/registry/FormatTraits.h"
 #include "IImageCodec.h"
 #include "requests/registry/PluginCoderAccess.h"
 #include "QFile.h"
@@ -36,7 +36,7 @@ bool SizeOf(vcQFile& file, ULONGLONG& size) {
     return sized == QERR::Success;
 }
 
-bool Refined(EQiroFileFormats format) { return RegistrationOf(format).identification == EIdentification::Refined; }
+bool Refined(EQiroFileFormats format) { return FormatTraits(format).identification == EIdentification::Refined; }
 
 bool IsBrushFileName(const WCHAR* path) {
     const std::u16string_view extension = ExtensionOf(FileNamePartOf(View(path)));
@@ -86,7 +86,7 @@ EQiroFileFormats CFileFormatList::IdentifyByContent(const WCHAR* path, EQiroFile
         if (content != QFF_NONE && !Refined(content)) format = content;
     }
     if (format == QFF_NONE) format = IdentifyFile(&file, known);
-    if (RegistrationOf(format).identification == EIdentification::BrushLookalike && hint == QFF_NONE &&
+    if (FormatTraits(format).identification == EIdentification::BrushLookalike && hint == QFF_NONE &&
         known == QFF_NONE && IsBrushFileName(path))
         return QFF_NONE;
     if (format == QFF_NONE) IdentifyExternalFormat(path, &format).Take();
@@ -135,7 +135,7 @@ EQiroFileFormats CFileFormat::IdentifyFile(const WCHAR* path, EQiroFileFormats h
             if (SizeOf(file, size) && size == 0) RunDropFileDialog();
         }
         EQiroFileFormats format = IdentifyByContent(path, hint, known);
-        if (RegistrationOf(format).identification == EIdentification::TrialRead)
+        if (FormatTraits(format).identification == EIdentification::TrialRead)
             format = TrialInformationRead(path, format);
         return format;
     });

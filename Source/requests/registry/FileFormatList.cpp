@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include "requests/registry/FileFormatListText.h"
+#include "requests/registry/FormatTraits.h"
 #include "requests/support/MovableBlock.h"
 #include "requests/support/OperationGuard.h"
 #include "QFFStrings.h"
@@ -385,7 +386,7 @@ tMSIFMTDATA* CFileFormatList::FindMSIFilterByPath(const WCHAR* path) {
 }
 
 tMSIFMTDATA* CFileFormatList::GetMSIFilterByQID(EQiroFileFormats id) {
-    if (id < QFF_FIRST_OFFICE) return nullptr;
+    if (!InOfficeRange(id)) return nullptr;
     SFormatTable* table = Table();
     if (!table) return nullptr;
     for (tMSIFMTDATA& filter : table->msiFilters)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include "FileFormatList.h"
 #include "requests/registry/FileFormatListText.h"
+#include "requests/registry/FormatTraits.h"
 #include "requests/support/OperationGuard.h"
 #include "wstr.h"
 
@@ -44,7 +45,7 @@ CErrorAutoThrow CFileFormatList::LookupExtension(const WCHAR* text, EQiroFileFor
         if (only != QFF_NONE && record.formatId != only) continue;
         if (officeOnly) {
             const FMTDATA_LIST* format = FindFormatRecord(table, m_numFormats, EQiroFileFormats(record.formatId));
-            if (record.formatId < QFF_FIRST_OFFICE || !format || format->type != FFMT_TYPE_MSI_FILTER) continue;
+            if (!InOfficeRange(record.formatId) || !format || format->type != FFMT_TYPE_MSI_FILTER) continue;
         }
         *id = EQiroFileFormats(record.formatId);
         // A camera RAW format may list "tif"; such a file is opened as TIFF.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 #include "QFFStrings.h"
+#include "requests/registry/FormatTraits.h"
 #include "wstr.h"
 
 const WCHAR* const CFileFormatVirtualList::m_pszInvalidChars = u"\\/:*?\"<>|";
@@ -77,7 +78,7 @@ CErrorAutoThrow CFileFormatVirtualList::GetExtensionInfo(EQiroFileFormats, uint1
     return CErrorAutoThrow(QERR::InvalidArgument);
 }
 
-bool CFileFormatVirtualList::ExtensionListModifiable(EQiroFileFormats id) { return id != QFF_FIXED_EXTENSIONS; }
+bool CFileFormatVirtualList::ExtensionListModifiable(EQiroFileFormats id) { return !FormatHas(id, kFmtFixedExtensions); }
 
 bool CFileFormatVirtualList::Lock() {
     std::lock_guard<std::recursive_mutex> guard(m_section);

@@ -1,79 +1,17 @@
-// The registration and identification facts of the format IDs, one row an
-// ID, and the built-in default list.
+// The built-in default list of format IDs, in the order configuration
+// registers them.
 #include "requests/registry/FormatRegistration.h"
-#include <algorithm>
 #include <iterator>
-
-namespace nexa::formats {
-namespace {
-
-using R = ERegistration;
-using I = EIdentification;
-constexpr FFMT_SUPPORT Both = FFMT_SUPPORT_BOTH;
-constexpr FFMT_SUPPORT Read = FFMT_SUPPORT_READ;
-
-// id, registration, save options, lists, branding asked, identification, module appended
-#define NEXA_FORMAT_REGISTRATIONS(X)                                                                      \
-    X(2, R::Image, true, Both, false, I::Content, nullptr) X(3, R::Image, true, Both, false, I::Content, nullptr)           \
-    X(14, R::Image, true, Both, false, I::Content, nullptr) X(16, R::Image, true, Both, false, I::Content, nullptr)         \
-    X(17, R::Image, true, Both, false, I::Content, nullptr) X(18, R::Image, true, Both, false, I::Content, nullptr)         \
-    X(20, R::Image, true, Both, false, I::Content, nullptr) X(22, R::Image, true, Both, false, I::Content, nullptr)         \
-    X(23, R::Image, false, Both, false, I::BrushLookalike, nullptr)                                                \
-    X(25, R::Image, true, Both, false, I::Content, nullptr) X(26, R::Image, true, Both, false, I::Content, nullptr)          \
-    X(29, R::Image, true, Both, false, I::Content, nullptr) X(32, R::Image, true, Both, false, I::Content, nullptr)          \
-    X(35, R::Image, true, Both, false, I::Content, nullptr) X(37, R::Image, true, Both, false, I::Content, nullptr)          \
-    X(39, R::Image, true, Both, false, I::Content, nullptr) X(42, R::Image, true, Both, false, I::Content, nullptr)          \
-    X(43, R::Image, true, Both, false, I::Content, nullptr) X(45, R::Image, true, Both, true, I::Content, nullptr)           \
-    X(47, R::Image, true, Both, false, I::Refined, nullptr) X(48, R::Image, true, Both, false, I::Content, nullptr)          \
-    X(49, R::Image, true, Both, false, I::Content, nullptr) X(50, R::Image, true, Both, false, I::Content, nullptr)          \
-    X(52, R::Image, true, Both, false, I::Content, nullptr) X(53, R::Image, true, Both, false, I::Refined, nullptr)          \
-    X(56, R::Image, true, Both, false, I::Content, nullptr) X(57, R::FilterModule, false, Read, false, I::TrialRead, u",WPG.flt") \
-    X(72, R::Image, true, Both, false, I::Content, nullptr) X(74, R::Image, true, Both, false, I::Content, nullptr)          \
-    X(75, R::Image, false, Both, false, I::Content, nullptr) X(76, R::Image, false, Read, false, I::Content, nullptr)        \
-    X(77, R::Image, true, Both, false, I::Content, nullptr) X(78, R::Image, true, Both, false, I::Content, nullptr)          \
-    X(100, R::Plain, false, Both, false, I::Content, nullptr)                                                       \
-    X(101, R::Plain, false, Read, false, I::Content, nullptr) X(102, R::Plain, false, Read, false, I::Content, nullptr) \
-    X(103, R::Plain, false, Read, false, I::Content, nullptr) X(104, R::Plain, false, Read, false, I::Content, nullptr) \
-    X(105, R::Plain, false, Read, false, I::Content, nullptr) X(106, R::Plain, false, Read, false, I::Content, nullptr) \
-    X(107, R::Plain, false, Read, false, I::Content, nullptr) X(108, R::Plain, false, Read, false, I::Content, nullptr) \
-    X(109, R::Plain, false, Read, false, I::Content, nullptr) X(110, R::Plain, false, Read, false, I::Content, nullptr) \
-    X(500, R::FilterModule, false, Read, false, I::Content, nullptr)                                                \
-    X(501, R::FilterModule, false, Read, false, I::Content, nullptr)                                                \
-    X(502, R::FilterModule, false, Read, false, I::Content, nullptr)                                                \
-    X(503, R::FilterModule, false, Read, false, I::Content, nullptr)                                                \
-    X(504, R::FilterModule, false, Read, false, I::Content, nullptr)                                                \
-    X(505, R::FilterModule, false, Read, false, I::Content, nullptr)                                                \
-    X(506, R::FilterModule, false, Read, false, I::Content, nullptr)                                                \
-    X(32768, R::Plain, false, Read, false, I::Refined, nullptr)
-
-#define NEXA_REGISTRATION_ROW(id, road, save, lists, branding, identification, module) \
-    SFormatRegistration{id, road, save, lists, branding, identification, module},
-constexpr SFormatRegistration kRegistrations[] = {NEXA_FORMAT_REGISTRATIONS(NEXA_REGISTRATION_ROW)};
-#undef NEXA_REGISTRATION_ROW
-
-constexpr bool Ascending() {
-    for (size_t i = 1; i < std::size(kRegistrations); ++i)
-        if (kRegistrations[i - 1].id >= kRegistrations[i].id) return false;
-    return true;
-}
-static_assert(Ascending(), "one row an ID, in ascending order");
-
-}  // namespace
-
-const SFormatRegistration& RegistrationOf(uint32_t id) {
-    static constexpr SFormatRegistration kOther{0, R::Image, false, Both, false, I::Content, nullptr};
-    const auto* row = std::lower_bound(std::begin(kRegistrations), std::end(kRegistrations), id,
-                                       [](const SFormatRegistration& r, uint32_t wanted) { return r.id < wanted; });
-    return row != std::end(kRegistrations) && row->id == id ? *row : kOther;
-}
-
-}  // namespace nexa::formats
+#include "EQiroFileFormats.h"
 
 namespace {
 constexpr unsigned short kDefaultFormatIDs[] = {
-    3,  5,  6,  7,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 22,  72,  23,  30,  25,  26,
-    27, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47,  48,  49,  50,  51,  52,
-    53, 55, 56, 57, 58, 59, 2,  74, 75, 76, 78, 77, 500, 501, 502, 503, 504, 505, 506, 32768,
+    QFF_BMP, QFF_RAWCAMERA, QFF_ID6, QFF_ID7, QFF_ID9, QFF_ID10, QFF_ID11, QFF_ID12, QFF_ID13, QFF_DIB, QFF_ID15,
+    QFF_EMF, QFF_EPS, QFF_FPX, QFF_GIF, QFF_IFF, QFF_HDP, QFF_ID23, QFF_ID30, QFF_JP2, QFF_JPG, QFF_RAWCAMERA27,
+    QFF_MAC, QFF_ID33, QFF_PBM, QFF_PCD, QFF_PCX, QFF_ID38, QFF_PBM2, QFF_ID40, QFF_ID41, QFF_PNG, QFF_PPM,
+    QFF_LAYERED44, QFF_LUM, QFF_ID46, QFF_RAW, QFF_RGB, QFF_RLE, QFF_SCT, QFF_ID51, QFF_TGA, QFF_TIF, QFF_ID55,
+    QFF_WMF, QFF_WPG, QFF_ID58, QFF_ID59, QFF_ZT, QFF_UFO, QFF_WEBP, QFF_MPO, QFF_PNS, QFF_JPS, QFF_OFFICE500,
+    QFF_OFFICE501, QFF_OFFICE502, QFF_OFFICE503, QFF_OFFICE504, QFF_OFFICE505, QFF_OFFICE506, QFF_READONLY32768,
 };
 static_assert(std::size(kDefaultFormatIDs) == 62);
 }  // namespace

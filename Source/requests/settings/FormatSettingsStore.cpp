@@ -19,45 +19,7 @@ namespace {
 using settings::EForm;
 using settings::kFields;
 
-constexpr size_t kParmsSize = SEncodeParms::kSize;
 constexpr uint32_t kFloatDigits = 10;
-// The shared array and its count stay live across a clearing read.
-constexpr size_t kSharedBegin = offsetof(SEncodeParms, sharedArray);
-constexpr size_t kSharedEnd = offsetof(SEncodeParms, reserved1296);
-
-uint8_t* Bytes(SEncodeParms* parms) { return reinterpret_cast<uint8_t*>(parms); }
-const uint8_t* Bytes(const SEncodeParms* parms) { return reinterpret_cast<const uint8_t*>(parms); }
-
-int32_t LoadField(const uint8_t* record, const settings::SField& field) {
-    const uint8_t* at = record + field.offset;
-    switch (field.width) {
-    case 1: return at[0];
-    case 2: {
-        uint16_t v;
-        std::memcpy(&v, at, 2);
-        return field.isSigned ? int32_t(int16_t(v)) : int32_t(v);
-    }
-    default: {
-        int32_t v;
-        std::memcpy(&v, at, 4);
-        return v;
-    }
-    }
-}
-
-void StoreField(uint8_t* record, const settings::SField& field, int32_t value) {
-    std::memcpy(record + field.offset, &value, field.width);  // little-endian: the low bytes
-}
-
-float LoadFloat(const uint8_t* record, const settings::SField& field) {
-    float v;
-    std::memcpy(&v, record + field.offset, sizeof v);
-    return v;
-}
-
-void StoreFloat(uint8_t* record, const settings::SField& field, float value) {
-    std::memcpy(record + field.offset, &value, sizeof value);
-}
 
 CString FloatText(double value) {
     char text[kFloatDigits + 16];
@@ -89,24 +51,18 @@ CString CFormatSettingsStore::GetFormatSectionName(uint32_t formatId) {
 CErrorAutoThrow CFormatSettingsStore::GetDefaults(int direction, uint32_t& formatId, Mask& mask,
                                                   SEncodeParms* defaults) const {
     std::memset(mask, 0, sizeof mask);
-    if (direction == kDecoding && formatId == 16) formatId = 56;
-    uint8_t* record = defaults ? Bytes(defaults) : nullptr;
+    formatId = settings::SettingsFormat(direction, formatId);
     auto setDefault = [&](const settings::SDefault& option) {
         mask[option.kind] = 1;
-        if (!record) return;
+        if (!defaults) return;
         const settings::SField& field = kFields[option.kind];
         if (field.form == EForm::Float)
-            StoreFloat(record, field, float(option.value));
+            encfield::SetFloat(defaults, field.field, float(option.value));
         else
-            StoreField(record, field, int32_t(option.value));
+            encfield::Set(defaults, field.field, int32_t(option.value));
     };
     setDefault({eSettingPrompt, 1});
-    for (const settings::SApplicability& row : settings::kApplicability) {
-        if (row.direction != direction) continue;
-        for (uint32_t id : row.ids)
-            if (id == formatId)
-                for (const settings::SDefault& option : row.options) setDefault(option);
-    }
+    for (const settings::SDefault& option : settings::Options(direction, formatId)) setDefault(option);
     return QERR::Success;
 }
 
@@ -134,7 +90,7 @@ CErrorAutoThrow CFormatSettingsStore::ReadInt(vcFileFmtAppHook* hook, int kind, 
     CString name;
     if (CErrorAutoThrow named = GetValueName(kind, name); named.IsError()) return named;
     const settings::SField& field = kFields[kind];
-    int32_t fallback = LoadField(Bytes(&defaults), field);
+    int32_t fallback = encfield::Get(&defaults, field.field);
     if (field.form == EForm::Flag) fallback = fallback != 0 ? 1 : 0;
     if (field.form == EForm::ImageMode) fallback = 2;
     int32_t value = apphook::GetProfileInt(hook, m_section, name, fallback);
@@ -144,7 +100,7 @@ CErrorAutoThrow CFormatSettingsStore::ReadInt(vcFileFmtAppHook* hook, int kind, 
     case EForm::ImageMode: value = ProfileToImageMode(value); break;
     default: break;
     }
-    StoreField(Bytes(parms), field, value);
+    encfield::Set(parms, field.field, value);
     return QERR::Success;
 }
 
@@ -154,8 +110,8 @@ CErrorAutoThrow CFormatSettingsStore::ReadFloat(vcFileFmtAppHook* hook, int kind
     CString name;
     if (CErrorAutoThrow named = GetValueName(kind, name); named.IsError()) return named;
     const settings::SField& field = kFields[kind];
-    CString text = apphook::GetProfileString(hook, m_section, name, FloatText(LoadFloat(Bytes(&defaults), field)));
-    StoreFloat(Bytes(parms), field, float(_wtof(text)));
+    CString text = apphook::GetProfileString(hook, m_section, name, FloatText(encfield::GetFloat(&defaults, field.field)));
+    encfield::SetFloat(parms, field.field, float(_wtof(text)));
     return QERR::Success;
 }
 
@@ -164,7 +120,7 @@ CErrorAutoThrow CFormatSettingsStore::WriteInt(vcFileFmtAppHook* hook, int kind,
     CString name;
     if (CErrorAutoThrow named = GetValueName(kind, name); named.IsError()) return named;
     const settings::SField& field = kFields[kind];
-    int32_t value = LoadField(Bytes(parms), field);
+    int32_t value = encfield::Get(parms, field.field);
     if (field.form == EForm::Flag) value = value != 0 ? 1 : 0;
     if (field.form == EForm::ImageMode) value = ImageModeToProfile(value);
     apphook::WriteProfileInt(hook, m_section, name, value);
@@ -175,7 +131,7 @@ CErrorAutoThrow CFormatSettingsStore::WriteFloat(vcFileFmtAppHook* hook, int kin
     if (m_section.IsEmpty()) return QERR::InvalidArgument;
     CString name;
     if (CErrorAutoThrow named = GetValueName(kind, name); named.IsError()) return named;
-    apphook::WriteProfileString(hook, m_section, name, FloatText(LoadFloat(Bytes(parms), kFields[kind])));
+    apphook::WriteProfileString(hook, m_section, name, FloatText(encfield::GetFloat(parms, kFields[kind].field)));
     return QERR::Success;
 }
 
@@ -203,29 +159,20 @@ CErrorAutoThrow CFormatSettingsStore::WriteAll(vcFileFmtAppHook* hook, const Mas
 CErrorAutoThrow CFormatSettingsStore::Read(vcFileFmtAppHook* hook, int direction, uint32_t formatId,
                                            SEncodeParms* parms, const WCHAR* base) {
     if (!parms || !hook) return QERR::InvalidArgument;
-    uint8_t* record = Bytes(parms);
-    std::memset(record + 8, 0, kSharedBegin - 8);
-    std::memset(record + kSharedEnd, 0, kParmsSize - kSharedEnd);
-    const uint32_t size = kParmsSize;
-    std::memcpy(record, &size, 4);
-    std::memcpy(record + 4, &formatId, 4);
-
-    alignas(8) uint8_t defaults[kParmsSize] = {};
+    EncodeParmsClearOptions(*parms, EQiroFileFormats(formatId));
+    SEncodeParms defaults{};
     Mask mask;
     uint32_t settingsId = formatId;
-    if (CErrorAutoThrow got = GetDefaults(direction, settingsId, mask, reinterpret_cast<SEncodeParms*>(defaults));
-        got.IsError())
-        return got;
+    if (CErrorAutoThrow got = GetDefaults(direction, settingsId, mask, &defaults); got.IsError()) return got;
     // A direction without a name leaves the section empty; the first value then answers 101.
     SetSection(direction, base, settingsId).Take();
-    return ReadAll(hook, mask, parms, *reinterpret_cast<const SEncodeParms*>(defaults));
+    return ReadAll(hook, mask, parms, defaults);
 }
 
 CErrorAutoThrow CFormatSettingsStore::Write(vcFileFmtAppHook* hook, int direction, SEncodeParms* parms,
                                             const WCHAR* base) {
     if (!parms || !hook) return QERR::InvalidArgument;
-    uint32_t settingsId;
-    std::memcpy(&settingsId, Bytes(parms) + 4, 4);
+    uint32_t settingsId = parms->formatId;
     Mask mask;
     if (CErrorAutoThrow got = GetDefaults(direction, settingsId, mask, nullptr); got.IsError()) return got;
     SetSection(direction, base, settingsId).Take();

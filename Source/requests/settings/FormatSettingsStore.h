@@ -61,13 +61,14 @@ public:
     typedef uint8_t Mask[kKindCount];
 
     // Fills the record with the stored options of the format (defaults where
-    // the profile has none); bytes 1,280 to 1,295 keep the record's shared array.
+    // the profile has none); the record keeps its shared array.
     CErrorAutoThrow Read(vcFileFmtAppHook* hook, int direction, uint32_t formatId, SEncodeParms* parms,
                          const WCHAR* base);
     // Stores the options of the format that the record names.
     CErrorAutoThrow Write(vcFileFmtAppHook* hook, int direction, SEncodeParms* parms, const WCHAR* base);
 
-    // Mask and defaults for a direction and format; decoding format 16 becomes 56.
+    // Mask and defaults for a direction and format; the ID becomes the format
+    // whose settings it reads (decoding EMF reads those of WMF).
     CErrorAutoThrow GetDefaults(int direction, uint32_t& formatId, Mask& mask, SEncodeParms* defaults) const;
     CErrorAutoThrow SetSection(int direction, const WCHAR* base, uint32_t formatId);
     static CString GetFormatSectionName(uint32_t formatId);

@@ -1,8 +1,9 @@
-// Data of the settings store: where each option lives in an SEncodeParms
-// record, which options apply to which format, and the section names.
+// Data of the settings store: each option kind's value name, record field
+// and form, which options apply to which format, and the section names.
 #pragma once
 #include <cstdint>
 #include <span>
+#include "EncodeParmsFields.h"
 #include "wintypes.h"
 
 namespace settings {
@@ -16,10 +17,9 @@ enum class EForm : uint8_t {
 };
 
 struct SField {
+    int kind;  // its EFormatSettingKind, which indexes the table
     const WCHAR* name;
-    uint16_t offset;
-    uint8_t width;
-    bool isSigned;
+    encfield::Field field;
     EForm form;
 };
 
@@ -32,13 +32,11 @@ struct SDefault {
     double value;
 };
 
-struct SApplicability {
-    int direction;
-    std::span<const uint32_t> ids;
-    std::span<const SDefault> options;
-};
-
-extern const std::span<const SApplicability> kApplicability;
+// The options that apply to a format in a direction, beside "Prompt"; none
+// for a direction other than decoding or encoding.
+std::span<const SDefault> Options(int direction, uint32_t formatId);
+// The format whose options, defaults and section a direction reads for the ID.
+uint32_t SettingsFormat(int direction, uint32_t formatId);
 
 // The order in which every applicable kind is read and written.
 extern const std::span<const int> kReadOrder;

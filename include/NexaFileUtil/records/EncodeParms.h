@@ -139,6 +139,32 @@ inline void EncodeParmsCopy(SEncodeParms& target, const SEncodeParms& source) no
     std::memcpy(static_cast<void*>(&target), &source, sizeof(SEncodeParms));
 }
 
+// Settings laid over a record. The shared array and its count are the
+// record's reference, so an overlay never touches them:
+// EncodeParmsClearOptions empties a record for a settings read (every option
+// zero, the size and the format ID set anew); EncodeParmsKeepThrough puts
+// back, after settings were read over a copy of `before`, the bytes an
+// overlay keeps: the format ID, the shared array and, with `thumbnailAndTail`,
+// the thumbnail mark and the carried tail.
+inline void EncodeParmsClearOptions(SEncodeParms& parms, EQiroFileFormats format) noexcept {
+    uint8_t* const array = parms.sharedArray;
+    uint32_t* const refs = parms.sharedArrayRefs;
+    std::memset(static_cast<void*>(&parms), 0, sizeof(SEncodeParms));
+    parms.size = SEncodeParms::kSize;
+    parms.formatId = format;
+    parms.sharedArray = array;
+    parms.sharedArrayRefs = refs;
+}
+
+inline void EncodeParmsKeepThrough(SEncodeParms& overlaid, const SEncodeParms& before, bool thumbnailAndTail) noexcept {
+    overlaid.formatId = before.formatId;
+    overlaid.sharedArray = before.sharedArray;
+    overlaid.sharedArrayRefs = before.sharedArrayRefs;
+    if (!thumbnailAndTail) return;
+    overlaid.thumbnailRead = before.thumbnailRead;
+    std::memcpy(overlaid.carried, before.carried, sizeof overlaid.carried);
+}
+
 // A record the module makes: zero everywhere but its size and format ID.
 inline void EncodeParmsInit(SEncodeParms& parms, EQiroFileFormats format = QFF_NONE) noexcept {
     std::memset(static_cast<void*>(&parms), 0, sizeof(SEncodeParms));

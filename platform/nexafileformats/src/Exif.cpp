@@ -2,7 +2,10 @@
 #include "Exif.h"
 #include <cstring>
 
-CErrorAutoThrow CExif::CopyExifMain(IBinAccessor* source, QMMBlock& copy) {
+// The main part is the whole block.
+CErrorAutoThrow CExif::CopyExifMain(IBinAccessor* source, QMMBlock& copy) { return DeepCopy(source, copy); }
+
+CErrorAutoThrow CExif::DeepCopy(IBinAccessor* source, QMMBlock& copy) {
     const SIZE_T bytes = _QMM_GlobalSize(source);
     if (bytes == 0) return QERR::InvalidArgument;
     QMMBlock made = QMM_ALLOC(QMM_GHND, bytes);

@@ -73,7 +73,10 @@ CErrorAutoThrow Dither2(CStatusControl* status, const CRowIterator& input, CRowI
                         int preQuantise, BYTE kind) {
     if (!input.IsAttached() || bits != 1) return QERR::InvalidArgument;
     CRowIteratorBands colour(input);
-    if (input.GetBPP() != 24) {
+    // Black and white has no alpha: a colour image with alpha is read through its colour bands.
+    if (CQPixelFormat(input.GetPixelFormat()).HasAlpha() && CQPixelFormat(input.GetPixelFormat()).IsRGBColor())
+        colour.SetChannelAccess(eQCS_Color, kQAccessRead).ThrowIfError();
+    if (colour.GetBPP() != 24) {
         colour.Detach();
         CErrorAutoThrow rc = IncreaseMaxColors(nullptr, input, colour, 24);
         if (rc.IsError()) {
