@@ -39,5 +39,9 @@ public:
     VQGLValueFactory* Values() { return this; }
 };
 
+// Which read operation last read a host value.
+enum class EHostRead : uint8_t { None, Get, GetDirect, GetHolder };
+
 // The write operation that last filled a value made by this host; None for another's.
 EHostWrite HostLastWrite(IQGLValue* value);
+EHostRead HostLastRead(IQGLValue* value);

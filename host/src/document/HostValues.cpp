@@ -13,9 +13,11 @@ class CHostValueBase {
 public:
     virtual ~CHostValueBase() = default;
     EHostWrite LastWrite() const { return m_lastWrite; }
+    EHostRead LastRead() const { return m_lastRead; }
 
 protected:
     EHostWrite m_lastWrite = EHostWrite::None;
+    EHostRead m_lastRead = EHostRead::None;
 };
 
 // How a content is kept and handed back; the plain form copies.
@@ -104,13 +106,17 @@ public:
     using ReadForm = typename Interface::read_type;
 
     EQGLValueType GetValueType() override { return Interface::kValueType; }
-    CErrorAutoThrow Get(ReadForm* out) override { return m_store.Read(out); }
-    CErrorAutoThrow GetDirect(ReadForm* out) override { return m_store.Read(out); }
+    CErrorAutoThrow Get(ReadForm* out) override { return Read(out, EHostRead::Get); }
+    CErrorAutoThrow GetDirect(ReadForm* out) override { return Read(out, EHostRead::GetDirect); }
     CErrorAutoThrow Set(const Content& value) override { return Write(value, EHostWrite::Set); }
     CErrorAutoThrow SetAlternate(const Content& value) override { return Write(value, EHostWrite::SetAlternate); }
     CErrorAutoThrow SetDirect(const Content& value) override { return Write(value, EHostWrite::SetDirect); }
 
 protected:
+    CErrorAutoThrow Read(ReadForm* out, EHostRead how) {
+        m_lastRead = how;
+        return m_store.Read(out);
+    }
     CErrorAutoThrow Write(const Content& value, EHostWrite how) {
         m_lastWrite = how;
         return m_store.Put(value);
@@ -157,7 +163,7 @@ private:
 
 class CHostLineEndValue final : public TValueCore<IQGLValue45> {
 public:
-    CErrorAutoThrow GetHolder(IQGLGraphicDoc** out) override { return m_store.Read(out); }
+    CErrorAutoThrow GetHolder(IQGLGraphicDoc** out) override { return Read(out, EHostRead::GetHolder); }
     CErrorAutoThrow SetHolder(IQGLGraphicDoc* const& holder) override { return Write(holder, EHostWrite::SetHolder); }
 
 private:
@@ -227,6 +233,11 @@ IQGLValue* NewHostValue(EQGLValueType type) {
 }
 
 IQGLProperty* NewHostProperty(EQGLPropertyId id) { return new CHostProperty(id); }
+
+EHostRead HostLastRead(IQGLValue* value) {
+    auto* base = dynamic_cast<CHostValueBase*>(value);
+    return base ? base->LastRead() : EHostRead::None;
+}
 
 EHostWrite HostLastWrite(IQGLValue* value) {
     auto* base = dynamic_cast<CHostValueBase*>(value);
