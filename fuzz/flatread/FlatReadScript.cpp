@@ -14,117 +14,11 @@
 #include "IPTC.h"
 #include "SConduit.h"
 #include "conduits/flatread/FlatReadConduit.h"
+#include "../ScriptBytes.h"
 
 namespace {
 
-class CScriptBytes final {
-public:
-    CScriptBytes(const uint8_t* data, size_t size) : m_data(data), m_left(size) {}
-    bool More() const { return m_left > 0; }
-    // Past the end every byte reads 0.
-    void Bytes(void* out, size_t count) {
-        const size_t taken = std::min(count, m_left);
-        if (taken) std::memcpy(out, m_data, taken);
-        std::memset(static_cast<uint8_t*>(out) + taken, 0, count - taken);
-        m_data += taken;
-        m_left -= taken;
-    }
-    template <class T>
-    T Take() {
-        T value;
-        Bytes(&value, sizeof value);
-        return value;
-    }
-    uint8_t Byte() { return Take<uint8_t>(); }
-    bool Bit() { return Byte() & 1; }
-
-private:
-    const uint8_t* m_data;
-    size_t m_left;
-};
-
-// Sizes a module may state: small ones mostly, and the edges around them.
-int32_t Side(CScriptBytes& in) {
-    static constexpr int32_t kEdges[] = {0, -1, 1, 65535, 65536, 70000, INT32_MIN, INT32_MAX};
-    const uint8_t choice = in.Byte();
-    if (choice & 0x80) return kEdges[choice % std::size(kEdges)];
-    return choice % 24;
-}
-
-// A size field: right most of the time, one off or anything otherwise.
-template <class Record>
-uint32_t SizeField(CScriptBytes& in) {
-    const uint8_t choice = in.Byte();
-    if (choice < 200) return Record::kSize;
-    if (choice < 228) return Record::kSize - 1;
-    if (choice < 250) return Record::kSize + 1;
-    return in.Take<uint32_t>();
-}
-
-// A small raster of any pixel format, or none.
-CRowIteratorBands Raster(CScriptBytes& in) {
-    CRowIteratorBands image;
-    const uint8_t format = in.Byte() % (kQPixelFormatCount + 2);
-    if (format == 0 || format >= kQPixelFormatCount) return image;
-    const LONG width = 1 + in.Byte() % 12, height = 1 + in.Byte() % 12;
-    RGBQUAD palette[256];
-    const int colours = in.Byte();
-    in.Bytes(palette, sizeof palette[0] * size_t(std::min(colours, 8)));
-    if (image.Create(width, height, EQPixelFormat(format), nullptr, reinterpret_cast<const BYTE*>(palette),
-                     colours ? std::min(colours, 8) : -1)
-            .Take())
-        return image;
-    for (LONG y = 0; y < height; ++y) {
-        BYTE* row = nullptr;
-        if (image.GetRow(row, y).Take()) continue;
-        in.Bytes(row, image.GetBytesPerRow());
-        image.ReleaseRow(y);
-    }
-    return image;
-}
-
-// A block of any bytes, of the DIB form of a raster, or none.
-QMMBlock Block(CScriptBytes& in) {
-    QMMBlock block;
-    switch (in.Byte() % 3) {
-    case 0:
-        return block;
-    case 1: {
-        CRowIteratorBands image = Raster(in);
-        if (image.IsAttached() && image.CopyToDIB(block).Take()) block = QMM_NULL;
-        return block;
-    }
-    default: {
-        const size_t bytes = in.Byte() * 4u + in.Byte() % 4;
-        block = QMM_ALLOC(QMM_GHND, bytes);
-        if (void* p = QMM_LOCK(block)) {
-            in.Bytes(p, bytes);
-            QMM_UNLOCK(block);
-        }
-        return block;
-    }
-    }
-}
-
-// Hands out a fresh reference that the receiver takes over, as a record's
-// block pointer does.
-IBinAccessor* HandedBlock(CScriptBytes& in) {
-    QMMBlock block = Block(in);
-    if (block) block->AddRef();
-    return block;
-}
-
-// Left and top may lie before the canvas; the edges wrap rather than overflow.
-int32_t Before(int32_t side) { return int32_t(uint32_t(side) - 4u); }
-RECT Rect(CScriptBytes& in) { return {Before(Side(in)), Before(Side(in)), Side(in), Side(in)}; }
-
-// Text of at least 127 bytes that need not hold a NUL within them.
-std::vector<char> Text(CScriptBytes& in) {
-    std::vector<char> text(127 + in.Byte() % 4);
-    in.Bytes(text.data(), text.size());
-    if (in.Bit()) text.back() = 0;
-    return text;
-}
+using namespace fuzzscript;
 
 struct SScriptTargets {
     SImageInfo info;
@@ -134,18 +28,6 @@ struct SScriptTargets {
     SOpenOptions options{};
     uint8_t buffer[64] = {};
 };
-
-template <uint32_t I, class... Args>
-QiroErrorCode Call(SConduit* conduit, Args... args) {
-    typename ConduitCallbackOf<I>::type callback;
-    std::memcpy(&callback, reinterpret_cast<uint8_t*>(conduit) + 40 + 8 * I, sizeof callback);
-    CONDUIT_HANDLE handle = reinterpret_cast<uint8_t*>(conduit) + 8;
-    if constexpr (std::is_same_v<decltype(callback(handle, args...)), bool>) {
-        return callback(handle, args...) ? 1 : 0;
-    } else {
-        return callback(handle, args...).Take();
-    }
-}
 
 // What a target showed before a delivery, to hold a refusal to its promise.
 struct SShown {

@@ -50,6 +50,7 @@ CErrorAutoThrow CGraphicReadConduit::AddLayerRecord(SLayerData& layer) {
         Discard(CreateLayerObject(layer, object));
     }
     if (!object) return QERR::OutOfMemory;
+    CChangeScope change(object);  // begun by the maker
     CComQIPtr<IQGLLayer> layerInterface = Ask<IQGLLayer>(object.p);
     if (!layerInterface) return QERR::MissingHostInterface;
 
@@ -62,8 +63,9 @@ CErrorAutoThrow CGraphicReadConduit::AddLayerRecord(SLayerData& layer) {
             CComQIPtr<IQGLLayer> childLayer = Ask<IQGLLayer>(child.p);
             if (!childLayer) continue;
             child->BeginChange();
+            CChangeScope childChange(child);
             childLayer->NotifyInserted();
-            child->EndChange(true);
+            childChange.End(true);
         }
     }
     CountGroupChild();
@@ -81,7 +83,7 @@ CErrorAutoThrow CGraphicReadConduit::AddLayerRecord(SLayerData& layer) {
         }
     }
     layerInterface->NotifyInserted();
-    object->EndChange(true);
+    change.End(true);
     const RECT bounds = m_document->GetBounds();
     if (CComQIPtr<IQGLContainer> container = Ask<IQGLContainer>(object.p))
         container->SetContainerBounds(&bounds, 0, 0);
@@ -148,6 +150,7 @@ CErrorAutoThrow CGraphicReadConduit::CreateLayerWithMask(SLayerData& layer, CCom
     m_objects->CreateObject(eQOT_LayerGroup, group.Slot());
     if (!group) return QERR::OutOfMemory;
     group->BeginChange();
+    CChangeScope groupChange(group);
     // The inner layer draws plainly; the group carries the blending.
     auto inner = std::make_unique<SLayerData>(layer);
     inner->kind7.raster120 = nullptr;  // the record's own; FreeLayer deletes it
@@ -165,16 +168,19 @@ CErrorAutoThrow CGraphicReadConduit::CreateLayerWithMask(SLayerData& layer, CCom
     CComPtr<IQGLGraphicDoc> content;
     Discard(CreateLayerObject(*inner, content));
     if (!content) return QERR::OutOfMemory;
+    CChangeScope contentChange(content);
     group->InsertChild(content, true);
-    content->EndChange(true);
+    contentChange.End(true);
     CComPtr<IQGLGraphicDoc> mask;
     m_objects->CreateObject(eQOT_MaskLayer, mask.Slot());
     if (!mask) return QERR::OutOfMemory;
     mask->BeginChange();
+    CChangeScope maskChange(mask);
     Discard(FillMaskLayer(*inner, mask, true));
     if (!name.IsEmpty()) mask->SetName(ModuleString(kStrMaskLayer, name));
     group->InsertChild(mask, true);
-    mask->EndChange(true);
+    maskChange.End(true);
+    groupChange.Dismiss();  // ended by AddLayer once the group is in
     out = group;
     return QERR::Success;
 }

@@ -61,16 +61,14 @@ CErrorAutoThrow CGraphicReadConduit::CreateRasterLayerFromComposite(const CRowIt
     CComQIPtr<IQGLLayer> li = Ask<IQGLLayer>(layer.p);
     if (!li) return QERR::MissingHostInterface;
     layer->BeginChange();
+    CChangeScope change(layer);
     // Whatever the open group, such a layer goes to the top of the tree.
     m_documentObject->InsertChild(layer, true);
     m_document->LayersChanged();
     CRowIteratorBands* converted = nullptr;
     Discard(ConvertRasterForHost(SHostRasterContext{m_document, &m_palette}, image, alpha, &converted));
     std::unique_ptr<CRowIteratorBands> raster(converted);
-    if (!raster) {
-        layer->EndChange(true);
-        return QERR::OutOfMemory;
-    }
+    if (!raster) return QERR::OutOfMemory;
     const EQPixelFormat format = raster->GetPixelFormat();
     m_document->SetPixelFormat(format);
     const bool hasAlpha = CQPixelFormat(format).IsAlphaChannelPresent();
@@ -85,7 +83,7 @@ CErrorAutoThrow CGraphicReadConduit::CreateRasterLayerFromComposite(const CRowIt
     if (li->TakesBlendRanges() && hasAlpha) li->ApplyCompositeAlpha();
     li->CompleteLayer();
     if (hasAlpha) li->NotifyInserted();
-    layer->EndChange(true);
+    change.End(true);
     return QERR::Success;
 }
 
@@ -126,13 +124,14 @@ CErrorAutoThrow CGraphicReadConduit::DeliverAlphaChannel(SAlphaChannelData& chan
     CComQIPtr<IQGLLayer> li = Ask<IQGLLayer>(object.p);
     if (!li) return QERR::MissingHostInterface;
     object->BeginChange();
+    CChangeScope change(object);
     CString name = FieldText(channel.name);
     if (name.IsEmpty()) name = ModuleString(kStrNumberedChannel, m_document->GetAlphaChannelCount() + 1);
     object->SetName(name);
     Discard(SetGreyLayerRaster(li, channel.raster, channel.placement.left, channel.placement.top));
     li->CompleteLayer();
     li->NotifyInserted();
-    object->EndChange(true);
+    change.End(true);
     if (!Ask<IQGLAlphaChannel>(object.p)) return QERR::MissingHostInterface;
     m_document->AddAlphaChannel(object, -1);
     return QERR::Success;

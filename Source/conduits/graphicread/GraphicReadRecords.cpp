@@ -282,9 +282,10 @@ CErrorAutoThrow CGraphicReadConduit::AddSelectionMask(SSelectionMaskData* select
         CComPtr<IQGLGraphicDoc> object;
         m_document->CreateDocumentObject(eQOT_Selection, copy, &position, 0, 0, true, object.Slot());
         if (!object) return QERR::Success;
+        CChangeScope change(object);
         object->SetName(ModuleString(kStrSelection));
         if (CComQIPtr<IQGLLayer> layer = Ask<IQGLLayer>(object.p)) layer->NotifyInserted();
-        object->EndChange(true);
+        change.End(true);
         return QERR::Success;
     });
 }

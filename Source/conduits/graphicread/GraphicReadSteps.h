@@ -3,6 +3,7 @@
 // the records, and interfaces asked of host objects.
 #pragma once
 #include <cstring>
+#include <utility>
 #include "GraphicReadConduit.h"
 #include "RasterConversion.h"
 #include "afxstr.h"
@@ -31,6 +32,30 @@ void PutProperty(VQGLPropertyFactory* properties, VQGLValueFactory* values, IQGL
                  EQGLPropertyId id, const Given& value, uint32_t flags = 0) {
     Discard(nexa::typed::SetTypedProperty<I, Op>(properties, values, object, id, value, flags));
 }
+
+// An object's open change, ended exactly once: by End, or with false when
+// the road that opened it ends early (a host error, a refusal). Dismiss
+// hands the duty on with the object.
+class CChangeScope final {
+public:
+    CChangeScope() = default;
+    explicit CChangeScope(IQGLGraphicDoc* object) : m_object(object) {}
+    CChangeScope(const CChangeScope&) = delete;
+    CChangeScope& operator=(const CChangeScope&) = delete;
+    ~CChangeScope() {
+        nexa::Quietly([&] {
+            if (m_object) m_object->EndChange(false).Take();
+        });
+    }
+    void Watch(IQGLGraphicDoc* object) noexcept { m_object = object; }
+    void End(bool changed) {
+        if (IQGLGraphicDoc* object = std::exchange(m_object, nullptr)) object->EndChange(changed);
+    }
+    void Dismiss() noexcept { m_object = nullptr; }
+
+private:
+    IQGLGraphicDoc* m_object = nullptr;
+};
 
 // A string of the module's language resources.
 CString ModuleString(UINT id);

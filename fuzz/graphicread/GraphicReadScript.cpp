@@ -1,0 +1,198 @@
+// A layered format module made of bytes. The first bytes choose the set-up;
+// then each step's first byte picks a callback and the following bytes fill
+// its record: sizes one off, counts beyond their blocks, names without a NUL,
+// layers before the header, long runs of nested groups.
+#include "GraphicReadScript.h"
+#include <memory>
+#include "HostDocument.h"
+#include "../ScriptBytes.h"
+#include "conduits/graphicread/GraphicReadConduit.h"
+
+namespace {
+
+using namespace fuzzscript;
+
+constexpr int kMaxGroupRun = 2000;
+
+void AddLayer(CScriptBytes& in, SConduit* conduit) {
+    auto layer = std::make_unique<SLayerData>();
+    layer->size = SizeField<SLayerData>(in);
+    layer->kind = in.Byte() % 10;
+    in.Bytes(layer->name, sizeof layer->name);
+    in.Bytes(layer->text2, 4);
+    layer->image = Raster(in);
+    layer->alpha = Raster(in);
+    layer->imageWithAlpha = Raster(in);
+    layer->mask = Raster(in);
+    layer->rect = Rect(in);
+    layer->rect2 = Rect(in);
+    layer->maskRect = Rect(in);
+    layer->flags = in.Byte();
+    layer->opacity = in.Byte();
+    layer->blendMode = in.Byte();
+    in.Bytes(layer->maskOptions, sizeof layer->maskOptions);
+    layer->blendRangeCount = in.Byte() & 1;
+    in.Bytes(layer->blendRanges, sizeof layer->blendRanges);
+    layer->childCount = in.Bit() ? in.Take<uint32_t>() : in.Byte() % 4;
+    layer->adjustKind = in.Byte() % 16;
+    in.Bytes(layer->adjustParams, 64);
+    in.Bytes(layer->styles, sizeof layer->styles);
+    if (in.Bit()) {
+        layer->kind7.raster120 = new CRowIteratorBands(Raster(in));
+        in.Bytes(layer->kind7.text121, sizeof layer->kind7.text121);
+    }
+    Call<CONDUIT_CB_AddLayer>(conduit, layer.get());
+}
+
+// Groups that each open the next: the model's depth limit refuses the rest.
+void GroupRun(CScriptBytes& in, SConduit* conduit) {
+    const int count = in.Take<uint16_t>() % kMaxGroupRun;
+    for (int i = 0; i < count; ++i) {
+        auto group = std::make_unique<SLayerData>();
+        group->size = SLayerData::kSize;
+        group->kind = LAYER_GROUP;
+        group->childCount = 1;
+        Call<CONDUIT_CB_AddLayer>(conduit, group.get());
+    }
+}
+
+void Records(CScriptBytes& in, SConduit* conduit) {
+    switch (in.Byte() % 6) {
+    case 0: {
+        SGraphicAttributes header{};
+        in.Bytes(&header, sizeof header);
+        header.size = SizeField<SGraphicAttributes>(in);
+        header.width = Side(in);
+        header.height = Side(in);
+        Call<CONDUIT_CB_SetGraphicAttributes>(conduit, &header);
+        break;
+    }
+    case 1: {
+        SGridGuideInfo grid{};
+        grid.size = SizeField<SGridGuideInfo>(in);
+        grid.transparentIndex = in.Take<int32_t>();
+        grid.gridSpacingX = in.Take<uint16_t>();
+        grid.gridSpacingY = in.Take<uint16_t>();
+        grid.gridUnit = in.Byte() % 4;
+        grid.guideCount = in.Take<uint32_t>();
+        grid.guides = HandedBlock(in);
+        Call<CONDUIT_CB_SetGridGuideInfo>(conduit, &grid);
+        if (grid.guides) grid.guides->Release();  // a refusal before the size check leaves it
+        break;
+    }
+    case 2: {
+        auto creator = std::make_unique<SCreatorInfo>();
+        in.Bytes(creator.get(), sizeof *creator);
+        creator->size = SizeField<SCreatorInfo>(in);
+        Call<CONDUIT_CB_SetCreatorInfo>(conduit, creator.get());
+        break;
+    }
+    case 3: {
+        SPaletteData palette{};
+        palette.size = SizeField<SPaletteData>(in);
+        QMMBlock block = Block(in);
+        palette.block = block;
+        palette.count = in.Take<uint32_t>();
+        Call<CONDUIT_CB_SetPalette>(conduit, &palette);
+        break;
+    }
+    case 4: {
+        CEncodeParmsHolder parms;
+        Call<CONDUIT_CB_GetEncodeParms>(conduit, parms.Get());
+        parms->version = in.Byte() % 20;
+        Call<CONDUIT_CB_SetEncodeParms>(conduit, parms.Get());
+        break;
+    }
+    default:
+        Call<CONDUIT_CB_SetLayerCount>(conduit, in.Take<uint16_t>());
+        break;
+    }
+}
+
+void Rasters(CScriptBytes& in, SConduit* conduit) {
+    switch (in.Byte() % 8) {
+    case 0: {
+        CRowIteratorBands image = Raster(in);
+        Call<CONDUIT_CB_AddRasterLayerImage>(conduit, &image);
+        break;
+    }
+    case 1: {
+        QMMBlock dib = Block(in);
+        Call<CONDUIT_CB_AddRasterLayerDib>(conduit, &dib);
+        break;
+    }
+    case 2: {
+        QMMBlock dib = Block(in), alpha = Block(in);
+        Call<CONDUIT_CB_AddRasterLayerDibWithAlpha>(conduit, &dib, &alpha);
+        break;
+    }
+    case 3: {
+        CRowIteratorBands image = Raster(in), alpha = Raster(in);
+        Call<CONDUIT_CB_SetCompositeImageWithAlpha>(conduit, &image, &alpha);
+        break;
+    }
+    case 4: {
+        QMMBlock dib = Block(in), alpha = Block(in);
+        Call<CONDUIT_CB_SetCompositeDibWithAlpha>(conduit, &dib, &alpha);
+        break;
+    }
+    case 5: {
+        auto channel = std::make_unique<SAlphaChannelData>();
+        channel->size = SizeField<SAlphaChannelData>(in);
+        in.Bytes(channel->name, sizeof channel->name);
+        channel->raster = Raster(in);
+        channel->placement = Rect(in);
+        Call<CONDUIT_CB_AddAlphaChannel>(conduit, channel.get());
+        break;
+    }
+    case 6: {
+        SSelectionMaskData selection{};
+        selection.size = SizeField<SSelectionMaskData>(in);
+        selection.mask = Raster(in);
+        selection.placement = Rect(in);
+        Call<CONDUIT_CB_AddSelectionMask>(conduit, &selection);
+        break;
+    }
+    default: {
+        SShapeData shape{};
+        Call<CONDUIT_CB_AddShape>(conduit, &shape);
+        break;
+    }
+    }
+}
+
+}  // namespace
+
+int RunGraphicReadScript(const uint8_t* data, size_t size) {
+    CScriptBytes in(data, size);
+    CHostDocumentFactories factories;
+    CComPtr<IQGLGraphic> document;
+    if (factories.CreateDocument(document.Slot()).Take()) return 0;
+    CEncodeParmsHolder parms(EQiroFileFormats(in.Bit() ? 45 : 19));
+    const int begun = HostModelCounters().changesBegun, ended = HostModelCounters().changesEnded;
+    {
+        CGraphicReadConduit conduit;
+        if (conduit.SetUpForGraphic(parms.Get(), document, factories.Objects(), factories.Properties(),
+                                    factories.Values(), in.Bit(), true)
+                .Take())
+            return 0;
+        SConduit* record = conduit.GetConduit();
+        while (in.More()) {
+            switch (in.Byte() % 4) {
+            case 0: AddLayer(in, record); break;
+            case 1: Records(in, record); break;
+            case 2: Rasters(in, record); break;
+            default: GroupRun(in, record); break;
+            }
+        }
+        conduit.Finish().Take();
+        // Small documents are flattened once.
+        if (document->GetWidth() * int64_t(document->GetHeight()) <= 4096) {
+            CRowIteratorBands flat;
+            bool made = false;
+            document->RenderImage(&flat, true, false, &made, true, false).Take();
+        }
+    }
+    if (HostModelCounters().changesBegun - begun != HostModelCounters().changesEnded - ended) __builtin_trap();
+    return 0;
+}
