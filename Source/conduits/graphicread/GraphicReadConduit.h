@@ -78,6 +78,7 @@ private:
     bool Has(uint32_t flag) const noexcept { return (m_modeFlags & flag) != 0; }
     SImageInfo* Info() const noexcept { return Has(kHasImageInfo) ? m_imageInfo : nullptr; }
     bool HasDocumentObjects() const noexcept;
+    void KeepFactories(VQGLObjectFactory* objects, VQGLPropertyFactory* properties, VQGLValueFactory* values) noexcept;
     void Cleanup() noexcept;
     bool IsPngWithAlphaOption() const noexcept;
     CErrorAutoThrow KeepCompositeAlpha();

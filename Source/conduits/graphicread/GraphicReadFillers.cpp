@@ -88,6 +88,7 @@ CErrorAutoThrow CGraphicReadConduit::FillAdjustmentLayer(SLayerData& layer, IQGL
     });
 }
 
+// Groups and kind-8 containers share their steps; a container adds its frame value.
 CErrorAutoThrow CGraphicReadConduit::FillGroupLayer(SLayerData& layer, IQGLGraphicDoc* object) {
     return RunFiller(object, [&](IQGLLayer* li) -> CErrorAutoThrow {
         Discard(FillLayerNames(layer, li, object));
@@ -95,7 +96,7 @@ CErrorAutoThrow CGraphicReadConduit::FillGroupLayer(SLayerData& layer, IQGLGraph
         li->SetVisible(IsVisible(layer));
         PutProperty<IQGLValue24, ETypedWrite::SetAlternate>(m_properties, m_values, object, kProp143,
                                                             layer.flag143 != 0);
-        return KindInterfaceCheck(LAYER_GROUP, object);
+        return KindInterfaceCheck(layer.kind == LAYER_CONTAINER8 ? LAYER_CONTAINER8 : LAYER_GROUP, object);
     });
 }
 
@@ -134,14 +135,9 @@ CErrorAutoThrow CGraphicReadConduit::FillLayerKind7(SLayerData& layer, IQGLGraph
 }
 
 CErrorAutoThrow CGraphicReadConduit::FillLayerKind8(SLayerData& layer, IQGLGraphicDoc* object) {
-    return RunFiller(object, [&](IQGLLayer* li) -> CErrorAutoThrow {
-        Discard(FillLayerNames(layer, li, object));
-        Discard(FillLayerBlending(layer, li, object));
-        li->SetVisible(IsVisible(layer));
-        PutProperty<IQGLValue24, ETypedWrite::SetAlternate>(m_properties, m_values, object, kProp143,
-                                                            layer.flag143 != 0);
-        CErrorAutoThrow kind = KindInterfaceCheck(layer.kind, object);
-        if (kind.IsError()) return kind;
+    CErrorAutoThrow rc = FillGroupLayer(layer, object);
+    if (rc.IsError()) return rc;
+    return Guard([&]() -> CErrorAutoThrow {
         const int8_t first = int8_t(layer.text2[0]);
         if (first != 0)
             if (CComQIPtr<IQGLFrame> frame = Ask<IQGLFrame>(object)) frame->SetFrameValue(first - 48);

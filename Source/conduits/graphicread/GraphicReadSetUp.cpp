@@ -22,13 +22,18 @@ bool IsSizedParms(const SEncodeParms* parms) { return parms && parms->size == SE
 
 }  // namespace
 
+void CGraphicReadConduit::KeepFactories(VQGLObjectFactory* objects, VQGLPropertyFactory* properties,
+                                        VQGLValueFactory* values) noexcept {
+    m_objects = objects;
+    m_properties = properties;
+    m_values = values;
+}
+
 CErrorAutoThrow CGraphicReadConduit::SetUpForGraphic(SEncodeParms* parms, IQGLGraphic* document,
                                                      VQGLObjectFactory* objects, VQGLPropertyFactory* properties,
                                                      VQGLValueFactory* values, bool alpha, bool silent) {
     if (!IsSizedParms(parms) || !document || !objects || !properties || !values) return QERR::InvalidArgument;
-    m_objects = objects;
-    m_properties = properties;
-    m_values = values;
+    KeepFactories(objects, properties, values);
     m_shapesLibrary = false;
     return SetUp(parms, nullptr, nullptr, document, alpha, silent, nullptr);
 }
@@ -37,9 +42,7 @@ CErrorAutoThrow CGraphicReadConduit::SetUpForShapesLibrary(SEncodeParms* parms, 
                                                            VQGLObjectFactory* objects,
                                                            VQGLPropertyFactory* properties, VQGLValueFactory* values) {
     if (!IsSizedParms(parms) || !document || !objects || !properties || !values) return QERR::InvalidArgument;
-    m_objects = objects;
-    m_properties = properties;
-    m_values = values;
+    KeepFactories(objects, properties, values);
     m_shapesLibrary = true;
     return SetUp(parms, nullptr, nullptr, document, false, false, nullptr);
 }
@@ -50,9 +53,7 @@ CErrorAutoThrow CGraphicReadConduit::SetUpForThumbnail(SEncodeParms* parms, CRow
                                                        VQGLObjectFactory* objects, VQGLPropertyFactory* properties,
                                                        VQGLValueFactory* values) {
     if (!IsSizedParms(parms) || !thumbnail) return QERR::InvalidArgument;
-    m_objects = objects;
-    m_properties = properties;
-    m_values = values;
+    KeepFactories(objects, properties, values);
     CErrorAutoThrow rc = SetUp(parms, info, thumbnail, nullptr, false, true, specs);
     if (rc.IsError()) return rc;
     return CreateOwnDocument();

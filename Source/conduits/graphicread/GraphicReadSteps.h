@@ -3,6 +3,7 @@
 // the records, and interfaces asked of host objects.
 #pragma once
 #include <cstring>
+#include <string>
 #include <utility>
 #include "GraphicReadConduit.h"
 #include "RasterConversion.h"
@@ -65,23 +66,20 @@ CString ModuleString(UINT id, const CString& value);
 
 // UTF-8 text made UTF-16.
 CString Utf8Text(const char* text);
-// A NUL-terminated UTF-8 field, never read past its end.
+// A field's text up to its NUL, never read past the field.
+template <size_t N>
+std::string BoundedField(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N));
+}
+// A NUL-terminated UTF-8 field.
 template <size_t N>
 CString FieldText(const char (&field)[N]) {
-    char text[N + 1];
-    const size_t length = strnlen(field, N);
-    std::memcpy(text, field, length);
-    text[length] = 0;
-    return Utf8Text(text);
+    return Utf8Text(BoundedField(field).c_str());
 }
-// 8-bit text of the system code page, never read past its field.
+// 8-bit text of the system code page.
 template <size_t N>
 CString AnsiFieldText(const char (&field)[N]) {
-    char text[N + 1];
-    const size_t length = strnlen(field, N);
-    std::memcpy(text, field, length);
-    text[length] = 0;
-    return CString(text);
+    return CString(BoundedField(field).c_str());
 }
 
 // The interface I of an object, or null.
