@@ -6,6 +6,7 @@
 #include <cstring>
 #include "GraphicReadTestSupport.h"
 #include "ImageInfo.h"
+#include "IPTC.h"
 #include "OpenOptions.h"
 
 namespace {
@@ -273,6 +274,35 @@ TEST_F(GraphicReadTest, ShapesAreNotTakenYetButTheirRecordIsFreed) {
     EXPECT_EQ(conduit->AddShape(&shape).Take(), 124);
     EXPECT_EQ(conduit->EndShapeLayer().Take(), 124);
     EXPECT_EQ(conduit->Finish().Take(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The document keeps the EXIF block and a copy of the IPTC object; a block
+// that nothing takes is freed.
+TEST_F(GraphicReadTest, ExifAndIptcBecomeDocumentPropertiesOrAreFreed) {
+    ASSERT_EQ(SetUpConduit().Take(), 0);
+    QMMBlock exif = QMM_ALLOC(QMM_GHND, 6);
+    ASSERT_EQ(conduit->SetExifBlock(&exif).Take(), 0);
+    EXPECT_FALSE(exif->IsFreed());
+    IBinAccessor* kept = nullptr;
+    ASSERT_TRUE(nexa::typed::GetTypedProperty<IQGLValue11>(documentObject, 136, &kept));
+    EXPECT_EQ(kept, exif.p);
+    if (kept) kept->Release();
+    CIPTC iptc;
+    iptc.SetString(2, 5, "caption");
+    ASSERT_EQ(conduit->SetIptcInfo(&iptc).Take(), 0);
+    CIPTC copy;
+    EXPECT_TRUE(nexa::typed::GetTypedProperty<IQGLValue34>(documentObject, 147, &copy));
+    EXPECT_EQ(conduit->Finish().Take(), 0);
+
+    CGraphicReadConduit versionQuery;
+    ASSERT_EQ(versionQuery.SetUpForVersionQuery(parms.Get()).Take(), 0);
+    QMMBlock unkept = QMM_ALLOC(QMM_GHND, 6);
+    EXPECT_EQ(versionQuery.SetExifBlock(&unkept).Take(), 0);
+    EXPECT_TRUE(unkept->IsFreed());
 }
 
 }  // namespace
