@@ -4,6 +4,7 @@
 // layers before the header, long runs of nested groups.
 #include "GraphicReadScript.h"
 #include <memory>
+#include <utility>
 #include "HostDocument.h"
 #include "../ScriptBytes.h"
 #include "conduits/graphicread/GraphicReadConduit.h"
@@ -42,6 +43,8 @@ void AddLayer(CScriptBytes& in, SConduit* conduit) {
         in.Bytes(layer->kind7.text121, sizeof layer->kind7.text121);
     }
     Call<CONDUIT_CB_AddLayer>(conduit, layer.get());
+    // FreeLayer takes apart only a record of the right size; the rest stays the module's.
+    if (layer->size != SLayerData::kSize) delete std::exchange(layer->kind7.raster120, nullptr);
 }
 
 // Groups that each open the next: the model's depth limit refuses the rest.

@@ -178,7 +178,9 @@ TEST_F(GraphicReadTest, RefusedLayerRecordsAreFreedAndAnswerTheirCode) {
         ASSERT_EQ(layer->image.Create(2, 2, eQPF_24BitRGB).Take(), 0);
         EXPECT_EQ(conduit->AddLayer(layer.get()).Take(), c.code) << c.size << " " << c.kind;
         // A record of another size is not one FreeLayer takes apart.
-        if (c.size == SLayerData::kSize) EXPECT_FALSE(layer->image.IsAttached());
+        if (c.size == SLayerData::kSize) {
+            EXPECT_FALSE(layer->image.IsAttached());
+        }
         layer->image.Detach();
     }
     EXPECT_EQ(documentObject->GetChildCount(), 0);

@@ -22,15 +22,15 @@ auto Call(SConduit* conduit, Args... args) {
     return callback(conduit->Handle(), args...);
 }
 
-std::vector<long> Numbers(const std::string& text) {
-    std::vector<long> values;
+std::vector<LONG> Numbers(const std::string& text) {
+    std::vector<LONG> values;
     std::string list = text;
     for (char& ch : list)
         if (ch == ':') ch = ',';
     std::stringstream in(list);
     std::string item;
     while (std::getline(in, item, ','))
-        if (!item.empty()) values.push_back(std::stol(item, nullptr, 0));
+        if (!item.empty()) values.push_back(LONG(std::stol(item, nullptr, 0)));
     return values;
 }
 
@@ -53,11 +53,11 @@ void PutText(char (&field)[N], const std::string& text) {
     std::strncpy(field, text.c_str(), N - 1);
 }
 
-RECT RectOf(const std::vector<long>& v) {
+RECT RectOf(const std::vector<LONG>& v) {
     return v.size() == 4 ? RECT{v[0], v[1], v[2], v[3]} : RECT{};
 }
 
-void Fill(CRowIteratorBands& image, LONG w, LONG h, EQPixelFormat format, const std::vector<long>& c) {
+void Fill(CRowIteratorBands& image, LONG w, LONG h, EQPixelFormat format, const std::vector<LONG>& c) {
     const CColorRef colour(BYTE(c.size() > 0 ? c[0] : 0), BYTE(c.size() > 1 ? c[1] : 0), BYTE(c.size() > 2 ? c[2] : 0),
                            BYTE(c.size() > 3 ? c[3] : 255));
     image.Create(w, h, format, &colour).Take();
@@ -200,7 +200,7 @@ int PlayLayeredScript(const std::string& text, SConduit* c) {
             else
                 words.push_back(w);
         }
-        auto word = [&](size_t i) { return i < words.size() ? std::stol(words[i], nullptr, 0) : 0L; };
+        auto word = [&](size_t i) -> LONG { return i < words.size() ? LONG(std::stol(words[i], nullptr, 0)) : 0; };
         if (verb == "header") {
             PlayHeader(f, c, rc);
         } else if (verb == "grid") {
@@ -232,7 +232,7 @@ int PlayLayeredScript(const std::string& text, SConduit* c) {
         } else if (verb == "layercount") {
             note(Call<CONDUIT_CB_SetLayerCount>(c, uint16_t(word(0))).Take());
         } else if (verb == "palette") {
-            const long count = word(0);
+            const LONG count = word(0);
             QMMBlock block = QMM_ALLOC(QMM_GHND, size_t(count) * sizeof(RGBQUAD));
             SPaletteData palette{};
             palette.size = SPaletteData::kSize;
