@@ -159,6 +159,24 @@ TEST_F(TypedPropertyTest, RasterSetterOwnsItsRaster) {
     EXPECT_EQ((SetTypedProperty<IQGLValue13>(nullptr, nullptr, nullptr, 120, orphan, 0).Take()), QERR::InvalidArgument);
 }
 
+TEST_F(TypedPropertyTest, PropertiesMadeThroughTheFactories) {
+    CComPtr<IQGLGraphicDoc> holder;
+    ASSERT_EQ(factories.CreatePropertyHolder(holder.Slot()).Take(), 0);
+    const double dashes[] = {4.0, 2.0};
+    EXPECT_EQ(MakeTypedProperty<IQGLValue38>(factories.Properties(), factories.Values(), holder, 40,
+                                             [&](IQGLValue38& array) {
+                                                 for (double d : dashes) array.Append(d).Take();
+                                             })
+                  .Take(),
+              0);
+    SQGLDoublesView view{};
+    ASSERT_TRUE(GetTypedProperty<IQGLValue38>(holder, 40, &view));
+    ASSERT_EQ(view.count, 2u);
+    EXPECT_EQ(view.values[1], 2.0);
+    EXPECT_EQ(MakeTypedProperty<IQGLValue38>(nullptr, factories.Values(), holder, 40, [](IQGLValue38&) {}).Take(),
+              QERR::InvalidArgument);
+}
+
 // Host errors, injected: each stage that reports an error makes the getter answer false.
 enum class EFault { GetProperty, GetValue, TypedRead, NoContent, Raise };
 

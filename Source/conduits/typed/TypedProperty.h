@@ -111,4 +111,30 @@ CErrorAutoThrow SetTypedProperty(VQGLPropertyFactory* /*properties*/, VQGLValueF
     }
 }
 
+// Makes a property through the factories (paths, line ends, dash patterns):
+// a value of the instance's type, filled by fill(typed interface), given to a
+// new property of id that the owner then takes. 102 when either factory
+// makes nothing or the value lacks the type's interface; 101 without an
+// owner or factories; the code of a CQException the host raised.
+template <class I, class Fill>
+CErrorAutoThrow MakeTypedProperty(VQGLPropertyFactory* properties, VQGLValueFactory* values, IQGLGraphicDoc* owner,
+                                  EQGLPropertyId id, Fill&& fill) {
+    if (!properties || !values || !owner) return QERR::InvalidArgument;
+    try {
+        CComPtr<IQGLValue> value;
+        values->CreateValue(I::kValueType, value.Slot());
+        CComQIPtr<I> typed(value.p);
+        if (!typed) return QERR::OutOfMemory;
+        fill(*typed);
+        CComPtr<IQGLProperty> property;
+        properties->CreateProperty(id, property.Slot());
+        if (!property) return QERR::OutOfMemory;
+        property->SetValue(value);
+        owner->AddProperty(property, 0);
+        return QERR::Success;
+    } catch (const CQException& e) {
+        return e.GetErrorCode();
+    }
+}
+
 }  // namespace nexa::typed
