@@ -14,11 +14,12 @@
 #include "IPTC.h"
 #include "SConduit.h"
 #include "conduits/flatread/FlatReadConduit.h"
-#include "../ScriptBytes.h"
+#include "../ReadScriptParts.h"
 
 namespace {
 
-using namespace fuzzscript;
+using namespace readscript;
+
 
 struct SScriptTargets {
     SImageInfo info;

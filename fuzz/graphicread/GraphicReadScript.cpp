@@ -6,12 +6,12 @@
 #include <memory>
 #include <utility>
 #include "HostDocument.h"
-#include "../ScriptBytes.h"
+#include "../ReadScriptParts.h"
 #include "conduits/graphicread/GraphicReadConduit.h"
 
 namespace {
 
-using namespace fuzzscript;
+using namespace readscript;
 
 constexpr int kMaxGroupRun = 2000;
 

@@ -5,6 +5,7 @@
 // interface.
 #include <cstdio>
 #include <cstring>
+#include "ConvertCommand.h"
 #include "DialogCommands.h"
 #include "FacadeCommand.h"
 #include "LayersCommand.h"
@@ -18,7 +19,7 @@ int Usage(bool asked = false) {
     std::fprintf(asked ? stdout : stderr,
                  "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | formats | identify FILE... |\n"
                  "              info FILE | open FILE [--format N] [--memory] | layers FILE [--alpha] [--silent] |\n"
-                 "              names ... | options ...]\n");
+                 "              convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] | names ... | options ...]\n");
     return asked ? 0 : 2;
 }
 
@@ -31,6 +32,7 @@ constexpr SRequestCommand kRequestCommands[] = {{"formats", &RunFormatsCommand},
                                                 {"identify", &RunIdentifyCommand},
                                                 {"info", &RunInfoCommand},
                                                 {"open", &RunOpenCommand},
+                                                {"convert", &RunConvertCommand},
                                                 {"layers", &RunLayersCommand}};
 
 const SRequestCommand* FindRequestCommand(const char* word) {
