@@ -203,3 +203,23 @@ composite 4 3 1,2,3
 }
 
 }  // namespace
+
+namespace {
+
+// An indexed file: the grid record's colour is the transparent index, and a
+// kind-3 layer as the first layer gets an indexed background below it.
+TEST_F(GraphicReadTest, IndexedFileGetsItsTransparentIndexAndBackground) {
+    ASSERT_EQ(Read(R"(nexa-layered 12
+header w=4 h=3 bpp=8
+palette 16
+grid transparent=5
+layer kind=3 name=Words rect=0,0,4,3 fill=9,9,9
+)"),
+              0);
+    EXPECT_EQ(document->GetTransparentIndex(), 5);
+    ASSERT_EQ(documentObject->GetChildCount(), 2);
+    EXPECT_EQ(At({0})->GetObjectType(), eQOT_RasterLayer);
+    EXPECT_EQ(Name(At({1})), u"Words");
+}
+
+}  // namespace
