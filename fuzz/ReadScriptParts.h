@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
 #include "ConduitRasterRecords.h"
@@ -102,6 +103,28 @@ QiroErrorCode Call(SConduit* conduit, Args... args) {
     } else {
         return callback(handle, args...).Take();
     }
+}
+
+// A layer record's common fields: size, kind, name, the four rasters, the
+// two rectangles, flags, opacity, blend mode, mask options and ranges.
+inline std::unique_ptr<SLayerData> LayerRecord(CScriptBytes& in) {
+    auto layer = std::make_unique<SLayerData>();
+    std::memset(static_cast<void*>(layer.get()), 0, sizeof *layer);
+    layer->size = SizeField<SLayerData>(in);
+    layer->kind = in.Byte() % 10;
+    in.Bytes(layer->name, 16);
+    layer->image = Raster(in);
+    layer->alpha = Raster(in);
+    layer->imageWithAlpha = Raster(in);
+    layer->mask = Raster(in);
+    layer->rect = Rect(in);
+    layer->maskRect = Rect(in);
+    layer->flags = in.Byte();
+    layer->opacity = in.Byte();
+    layer->blendMode = in.Byte();
+    in.Bytes(layer->maskOptions, sizeof layer->maskOptions);
+    in.Bytes(layer->blendRanges, sizeof layer->blendRanges);
+    return layer;
 }
 
 }  // namespace readscript

@@ -66,22 +66,7 @@ CErrorAutoThrow SetUp(CScriptBytes& in, CFlatReadConduit& conduit, SScriptTarget
 }
 
 void AddLayer(CScriptBytes& in, SConduit* conduit, const CRowIterator& target) {
-    auto layer = std::make_unique<SLayerData>();
-    std::memset(static_cast<void*>(layer.get()), 0, sizeof *layer);
-    layer->size = SizeField<SLayerData>(in);
-    layer->kind = in.Byte() % 10;
-    in.Bytes(layer->name, 16);
-    layer->image = Raster(in);
-    layer->alpha = Raster(in);
-    layer->imageWithAlpha = Raster(in);
-    layer->mask = Raster(in);
-    layer->rect = Rect(in);
-    layer->maskRect = Rect(in);
-    layer->flags = in.Byte();
-    layer->opacity = in.Byte();
-    layer->blendMode = in.Byte();
-    in.Bytes(layer->maskOptions, sizeof layer->maskOptions);
-    in.Bytes(layer->blendRanges, sizeof layer->blendRanges);
+    std::unique_ptr<SLayerData> layer = LayerRecord(in);
     const SShown before = SShown::Of(target);
     CheckRefusal(Call<CONDUIT_CB_AddLayer>(conduit, layer.get()), before, target);
     // A refused record is still the module's to release.

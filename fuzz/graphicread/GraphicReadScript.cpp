@@ -16,24 +16,11 @@ using namespace readscript;
 constexpr int kMaxGroupRun = 2000;
 
 void AddLayer(CScriptBytes& in, SConduit* conduit) {
-    auto layer = std::make_unique<SLayerData>();
-    layer->size = SizeField<SLayerData>(in);
-    layer->kind = in.Byte() % 10;
-    in.Bytes(layer->name, sizeof layer->name);
+    std::unique_ptr<SLayerData> layer = LayerRecord(in);
+    in.Bytes(layer->name + 16, sizeof layer->name - 16);  // a name that need not end
     in.Bytes(layer->text2, 4);
-    layer->image = Raster(in);
-    layer->alpha = Raster(in);
-    layer->imageWithAlpha = Raster(in);
-    layer->mask = Raster(in);
-    layer->rect = Rect(in);
     layer->rect2 = Rect(in);
-    layer->maskRect = Rect(in);
-    layer->flags = in.Byte();
-    layer->opacity = in.Byte();
-    layer->blendMode = in.Byte();
-    in.Bytes(layer->maskOptions, sizeof layer->maskOptions);
     layer->blendRangeCount = in.Byte() & 1;
-    in.Bytes(layer->blendRanges, sizeof layer->blendRanges);
     layer->childCount = in.Bit() ? in.Take<uint32_t>() : in.Byte() % 4;
     layer->adjustKind = in.Byte() % 16;
     in.Bytes(layer->adjustParams, 64);
