@@ -127,4 +127,37 @@ inline std::unique_ptr<SLayerData> LayerRecord(CScriptBytes& in) {
     return layer;
 }
 
+// The document records any reader takes: header, palette, grid and guides,
+// creator texts, each of any bytes and a size field right or not.
+inline void SendHeader(CScriptBytes& in, SConduit* conduit) {
+    SGraphicAttributes header;
+    in.Bytes(&header, sizeof header);
+    header.size = SizeField<SGraphicAttributes>(in);
+    header.width = Side(in);
+    header.height = Side(in);
+    Call<CONDUIT_CB_SetGraphicAttributes>(conduit, &header);
+}
+inline void SendPalette(CScriptBytes& in, SConduit* conduit) {
+    SPaletteData palette{};
+    palette.size = SizeField<SPaletteData>(in);
+    QMMBlock block = Block(in);
+    palette.block = block;
+    palette.count = in.Take<uint32_t>() >> (in.Byte() % 32);
+    Call<CONDUIT_CB_SetPalette>(conduit, &palette);
+}
+inline void SendGrid(CScriptBytes& in, SConduit* conduit) {
+    SGridGuideInfo grid;
+    in.Bytes(&grid, sizeof grid);
+    grid.size = SizeField<SGridGuideInfo>(in);
+    grid.guides = HandedBlock(in);
+    Call<CONDUIT_CB_SetGridGuideInfo>(conduit, &grid);
+    if (grid.guides) grid.guides->Release();  // a refused record stays the module's
+}
+inline void SendCreator(CScriptBytes& in, SConduit* conduit) {
+    auto creator = std::make_unique<SCreatorInfo>();
+    in.Bytes(creator.get(), sizeof *creator);
+    creator->size = SizeField<SCreatorInfo>(in);
+    Call<CONDUIT_CB_SetCreatorInfo>(conduit, creator.get());
+}
+
 }  // namespace readscript

@@ -122,40 +122,10 @@ void Thumbnail(CScriptBytes& in, SConduit* conduit) {
 
 void Metadata(CScriptBytes& in, SConduit* conduit) {
     switch (in.Byte() % 9) {
-    case 0: {
-        SGraphicAttributes header;
-        in.Bytes(&header, sizeof header);
-        header.size = SizeField<SGraphicAttributes>(in);
-        header.width = Side(in);
-        header.height = Side(in);
-        Call<CONDUIT_CB_SetGraphicAttributes>(conduit, &header);
-        break;
-    }
-    case 1: {
-        SPaletteData palette{};
-        palette.size = SizeField<SPaletteData>(in);
-        QMMBlock block = Block(in);
-        palette.block = block;
-        palette.count = in.Take<uint32_t>() >> (in.Byte() % 32);
-        Call<CONDUIT_CB_SetPalette>(conduit, &palette);
-        break;
-    }
-    case 2: {
-        SGridGuideInfo grid;
-        in.Bytes(&grid, sizeof grid);
-        grid.size = SizeField<SGridGuideInfo>(in);
-        grid.guides = HandedBlock(in);
-        Call<CONDUIT_CB_SetGridGuideInfo>(conduit, &grid);
-        if (grid.guides) grid.guides->Release();  // a refused record stays the module's
-        break;
-    }
-    case 3: {
-        auto creator = std::make_unique<SCreatorInfo>();
-        in.Bytes(creator.get(), sizeof *creator);
-        creator->size = SizeField<SCreatorInfo>(in);
-        Call<CONDUIT_CB_SetCreatorInfo>(conduit, creator.get());
-        break;
-    }
+    case 0: SendHeader(in, conduit); break;
+    case 1: SendPalette(in, conduit); break;
+    case 2: SendGrid(in, conduit); break;
+    case 3: SendCreator(in, conduit); break;
     case 4: {
         std::vector<char> text = Text(in);
         if (in.Bit()) Call<CONDUIT_CB_SetImageInfoString1>(conduit, static_cast<const char*>(text.data()));

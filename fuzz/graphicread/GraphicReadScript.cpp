@@ -48,44 +48,10 @@ void GroupRun(CScriptBytes& in, SConduit* conduit) {
 
 void Records(CScriptBytes& in, SConduit* conduit) {
     switch (in.Byte() % 6) {
-    case 0: {
-        SGraphicAttributes header{};
-        in.Bytes(&header, sizeof header);
-        header.size = SizeField<SGraphicAttributes>(in);
-        header.width = Side(in);
-        header.height = Side(in);
-        Call<CONDUIT_CB_SetGraphicAttributes>(conduit, &header);
-        break;
-    }
-    case 1: {
-        SGridGuideInfo grid{};
-        grid.size = SizeField<SGridGuideInfo>(in);
-        grid.transparentIndex = in.Take<int32_t>();
-        grid.gridSpacingX = in.Take<uint16_t>();
-        grid.gridSpacingY = in.Take<uint16_t>();
-        grid.gridUnit = in.Byte() % 4;
-        grid.guideCount = in.Take<uint32_t>();
-        grid.guides = HandedBlock(in);
-        Call<CONDUIT_CB_SetGridGuideInfo>(conduit, &grid);
-        if (grid.guides) grid.guides->Release();  // a refusal before the size check leaves it
-        break;
-    }
-    case 2: {
-        auto creator = std::make_unique<SCreatorInfo>();
-        in.Bytes(creator.get(), sizeof *creator);
-        creator->size = SizeField<SCreatorInfo>(in);
-        Call<CONDUIT_CB_SetCreatorInfo>(conduit, creator.get());
-        break;
-    }
-    case 3: {
-        SPaletteData palette{};
-        palette.size = SizeField<SPaletteData>(in);
-        QMMBlock block = Block(in);
-        palette.block = block;
-        palette.count = in.Take<uint32_t>();
-        Call<CONDUIT_CB_SetPalette>(conduit, &palette);
-        break;
-    }
+    case 0: SendHeader(in, conduit); break;
+    case 1: SendPalette(in, conduit); break;
+    case 2: SendGrid(in, conduit); break;
+    case 3: SendCreator(in, conduit); break;
     case 4: {
         CEncodeParmsHolder parms;
         Call<CONDUIT_CB_GetEncodeParms>(conduit, parms.Get());
