@@ -10,6 +10,7 @@
 #include "FacadeCommand.h"
 #include "LayersCommand.h"
 #include "OpenCommands.h"
+#include "PreserveCommands.h"
 #include "RegistryCommands.h"
 #include "HostModule.h"
 #include "QiroWindowMessages.h"
@@ -19,7 +20,8 @@ int Usage(bool asked = false) {
     std::fprintf(asked ? stdout : stderr,
                  "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | formats | identify FILE... |\n"
                  "              info FILE | open FILE [--format N] [--memory] | layers FILE [--alpha] [--silent] |\n"
-                 "              convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] | names ... | options ...]\n");
+                 "              convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] | names ... | options ... |\n"
+                 "              preserve FILE [--move] [--capture] | restore FILE | cleanup FILE [--folder]]\n");
     return asked ? 0 : 2;
 }
 
@@ -33,7 +35,10 @@ constexpr SRequestCommand kRequestCommands[] = {{"formats", &RunFormatsCommand},
                                                 {"info", &RunInfoCommand},
                                                 {"open", &RunOpenCommand},
                                                 {"convert", &RunConvertCommand},
-                                                {"layers", &RunLayersCommand}};
+                                                 {"preserve", &RunPreserveCommand},
+                                                 {"restore", &RunRestoreCommand},
+                                                 {"cleanup", &RunCleanupCommand},
+                                                 {"layers", &RunLayersCommand}};
 
 const SRequestCommand* FindRequestCommand(const char* word) {
     for (const SRequestCommand& command : kRequestCommands)
