@@ -82,12 +82,14 @@ CErrorAutoThrow LayOut(const SGradientRequest& request, CFieldWriter& out) {
     return QERR::Success;
 }
 
-QiroErrorCode CodeOfReplacement(DWORD error) {
-    switch (error) {
-    case ERROR_SUCCESS: return QERR::Success;
-    case ERROR_ACCESS_DENIED: return QERR::ReadOnlyTarget;
-    default: return QERR::WriteFailed;
-    }
+// Only the first step refuses a read-only target; a failure after it is a
+// failed write (the replacement then removes its temporary file).
+CErrorAutoThrow ReplaceDiskFile(const WCHAR* path, const std::vector<uint8_t>& bytes) {
+    nexa::CFileReplacement replacement(path, "QGR");
+    if (const DWORD begun = replacement.Begin(); begun != ERROR_SUCCESS)
+        return begun == ERROR_ACCESS_DENIED ? QERR::ReadOnlyTarget : QERR::SaveFailed;
+    if (replacement.Write(bytes.data(), bytes.size()) != ERROR_SUCCESS) return QERR::WriteFailed;
+    return replacement.Commit() == ERROR_SUCCESS ? QERR::Success : QERR::WriteFailed;
 }
 
 CErrorAutoThrow WriteMemoryFile(vcQFile& file, const std::vector<uint8_t>& bytes) {
@@ -107,5 +109,5 @@ CErrorAutoThrow EncodeGRD(SGradientRequest* request) {
     if (CErrorAutoThrow laid = LayOut(*request, out); laid.IsError()) return laid;
     const WCHAR* path = request->file->GetFilePath();
     if (!path || !*path) return WriteMemoryFile(*request->file, out.Content());
-    return CodeOfReplacement(nexa::ReplaceFileContents(path, out.Content().data(), out.Content().size(), "QGR"));
+    return ReplaceDiskFile(path, out.Content());
 }
