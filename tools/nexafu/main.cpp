@@ -8,6 +8,7 @@
 #include "ConvertCommand.h"
 #include "DialogCommands.h"
 #include "FacadeCommand.h"
+#include "GradientsCommand.h"
 #include "OpenCommands.h"
 #include "RegistryCommands.h"
 #include "HostModule.h"
@@ -18,7 +19,8 @@ int Usage(bool asked = false) {
     std::fprintf(asked ? stdout : stderr,
                  "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | formats | identify FILE... |\n"
                  "              info FILE | open FILE [--format N] [--memory] |\n"
-                 "              convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] | names ... | options ...]\n");
+                 "              convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] |\n"
+                 "              gradients FILE [--save OUT] | names ... | options ...]\n");
     return asked ? 0 : 2;
 }
 
@@ -31,7 +33,8 @@ constexpr SRequestCommand kRequestCommands[] = {{"formats", &RunFormatsCommand},
                                                 {"identify", &RunIdentifyCommand},
                                                 {"info", &RunInfoCommand},
                                                 {"open", &RunOpenCommand},
-                                                {"convert", &RunConvertCommand}};
+                                                {"convert", &RunConvertCommand},
+                                                {"gradients", &RunGradientsCommand}};
 
 const SRequestCommand* FindRequestCommand(const char* word) {
     for (const SRequestCommand& command : kRequestCommands)
