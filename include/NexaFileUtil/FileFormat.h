@@ -64,17 +64,6 @@ public:
     CErrorAutoThrow GetFormatSaveOptions(EQiroFileFormats format, SEncodeParms* parms, const WCHAR* base,
                                          bool showDialog, bool showExtraButton, bool persist);
 
-    // As the list's identification, with the drop-file dialog for an empty
-    // file whose format is known and a trial read of WPG files.
-    EQiroFileFormats IdentifyFile(const WCHAR* path, EQiroFileFormats hint) override;
-    using CFileFormatList::IdentifyFile;
-
-    // The user's extension lists of a format in the host profile (section
-    // "FileExtensions", value "preferred;user"). Buffers hold 512 characters;
-    // a longer list is cut after its last whole item. 101 without a hook.
-    CErrorAutoThrow ReadUserExtensions(const WCHAR* key, WCHAR* preferred, WCHAR* user);
-    CErrorAutoThrow WriteUserExtensions(const WCHAR* key, const WCHAR* preferred, const WCHAR* user);
-
     // Makes the image what the target format of parms can hold, asking
     // yes/no where that loses information (No: 100). An attached result is
     // the image to save; an unattached one means the source as it is.
@@ -89,6 +78,17 @@ public:
     // receive what was made.
     CErrorAutoThrow MakeThumbnail(const CRowIterator& source, CRowIterator& result, unsigned short* bits,
                                   LONG* width, LONG* height);
+
+    // As the list's identification, with the drop-file dialog for an empty
+    // file whose format is known and a trial read of WPG files.
+    EQiroFileFormats IdentifyFile(const WCHAR* path, EQiroFileFormats hint) override;
+    using CFileFormatList::IdentifyFile;
+
+    // The user's extension lists of a format in the host profile (section
+    // "FileExtensions", value "preferred;user"). Buffers hold 512 characters;
+    // a longer list is cut after its last whole item. 101 without a hook.
+    CErrorAutoThrow ReadUserExtensions(const WCHAR* key, WCHAR* preferred, WCHAR* user);
+    CErrorAutoThrow WriteUserExtensions(const WCHAR* key, const WCHAR* preferred, const WCHAR* user);
 
     CIXCriticalSection& GetImportLock() { return m_importLock; }
     // The facade lets its codec go: the list forgets it.
@@ -132,8 +132,6 @@ protected:
                                   CRowIterator& result);
     CErrorAutoThrow PrepExternalFormat(bool ask, bool merging, FMTDATA_LIST* record, const CRowIterator& source,
                                        CRowIterator& result, unsigned long alphas, CStatusControl* status);
-
-    const SColorSpecRGB& GetColorSpecRGB() const { return m_colorSpecRGB; }
 
 private:
     // An information read of the file as `format` through a flat read

@@ -15,6 +15,7 @@
 class CFileFormatOptions;
 class CFlatReadConduit;
 class CStatusControl;
+struct INexaCommand;
 
 class NEXAFILEUTIL_API CFileUtility final : public TUnknownImpl<CFileUtility, IFileUtility> {
     NEXA_BEGIN_INTERFACE_TABLE(CFileUtility)
@@ -174,6 +175,10 @@ private:
     CErrorAutoThrow ConfigureExternalFormat(const WCHAR* description, const WCHAR* extensions, bool read, bool write,
                                             const WCHAR* handle);
     CErrorAutoThrow SetDescriptionForm(CFileFormatVirtualList::EDescriptionForm form, FFMT_SUPPORT support);
+    // A plug-in's extensions, fields of 4 blank-padded characters, as a ";" list.
+    static void PrepPluginFileExtensions(CString& list);
+    // Registers the format one plug-in command serves; `found` once it has one to register.
+    CErrorAutoThrow RegisterPluginCommand(INexaCommand* command, bool& found);
 
     CErrorAutoThrow InitializeFileRequest(tSFILEREQUEST* request, SConduit* conduit, SThumbnailSpecs* specs);
     // The common body of every save: the file object, the encode, clean-up.

@@ -1,4 +1,4 @@
-// Shared pieces of the save-preparation tests: a write list with every
+// What the save-preparation tests share: a write list with every
 // codec format registered and its protected steps reachable, a user who
 // records each question and answers No to a chosen one, and small images of
 // each depth with varied pixels.

@@ -1,14 +1,13 @@
 // Operations of the facade whose requests are not part of this build yet:
-// plug-in formats, the layered and thumbnail requests and layered saves, transforms and
-// metadata. Each answers 124 (not supported); the
-// out-pointer checks that the facade itself makes still answer 101.
+// the layered and thumbnail requests, layered saves, transforms and metadata. Each
+// answers 124 (not supported); the out-pointer checks that the facade itself
+// makes still answer 101.
 #include "FileUtility.h"
 
 namespace {
 constexpr QiroErrorCode kNotBuilt = QERR::NotSupported;
 }
 
-CErrorAutoThrow CFileUtility::ConfigurePluginFormats(ICommandExecutionContext*) { return kNotBuilt; }
 CErrorAutoThrow CFileUtility::OpenImageThumbnail(const WCHAR*, const SDibSpecs&, CRowIterator&, SImageInfo&,
                                                  EQiroFileFormats, CStatusControl*) {
     return kNotBuilt;

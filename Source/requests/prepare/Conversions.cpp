@@ -144,9 +144,9 @@ CErrorAutoThrow DitherTo16Colours(CStatusControl* status, const CRowIterator& in
     return DitherDIB(status, input, output, 4, 0, nullptr, eDitherErrorDiffusion, kReduceStrength, 16, kFullStrength);
 }
 
-CErrorAutoThrow MakeGrey(const CRowIterator& input, CRowIterator& output, const SColorSpecRGB& spec) {
+CErrorAutoThrow MakeGrey(const CRowIterator& input, CRowIterator& output, const SColorSpecRGB& greyWeights) {
     CRowIteratorBands grey;
-    GreyScaleDIB(nullptr, input, grey, &spec).ThrowIfError();
+    GreyScaleDIB(nullptr, input, grey, &greyWeights).ThrowIfError();
     GreyScaleToQiroGreyScale(grey).ThrowIfError();
     output = grey;
     return QERR::Success;

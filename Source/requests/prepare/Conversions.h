@@ -36,7 +36,7 @@ CErrorAutoThrow RaiseDepth(CStatusControl* status, const CRowIterator& input, CR
 CErrorAutoThrow DitherTo1Bit(CStatusControl* status, const CRowIterator& input, CRowIterator& output);
 CErrorAutoThrow DitherTo16Colours(CStatusControl* status, const CRowIterator& input, CRowIterator& output);
 // 8-bit grey (pixel format 5) through the list's colour description.
-CErrorAutoThrow MakeGrey(const CRowIterator& input, CRowIterator& output, const SColorSpecRGB& spec);
+CErrorAutoThrow MakeGrey(const CRowIterator& input, CRowIterator& output, const SColorSpecRGB& greyWeights);
 // Nearest-neighbour resize to exactly width x height.
 CErrorAutoThrow ResizeTo(CStatusControl* status, const CRowIterator& input, CRowIterator& output, UINT width,
                          UINT height);

@@ -30,7 +30,7 @@ constexpr LONG kRleWidth = 256, kRleHeight = 192;
 
 bool TrueColourOrSixteen(const CPrepRun& run) { return run.Bits() == 24 || run.Sixteen(); }
 
-// "[reduce first]; reduce to 256 colours", the palette formats' branch.
+// The palette formats' branch: a 16-bit source to 8 bits first, then to 256 colours.
 void ReduceToPalette(CPrepRun& run) {
     run.AsksMarked(kReduce256, run.AlphaPart(), kContinue);
     run.ReduceTo8IfSixteen();
@@ -154,7 +154,7 @@ E Gif(CPrepRun& run) { return PaletteFormat(run, false, true); }
 E Palette(CPrepRun& run) { return PaletteFormat(run, false, false); }
 E Wpg(CPrepRun& run) { return PaletteFormat(run, run.Parms().subType == kWpgVector, false); }
 
-// "[reduce first]; make grey", the grey formats' branch.
+// The grey formats' branch: a 16-bit source to 8 bits first, then grey.
 void TurnGrey(CPrepRun& run, unsigned last) {
     run.AsksMarked(kTurnGrey, run.AlphaPart(), last);
     run.ReduceTo8IfSixteen();

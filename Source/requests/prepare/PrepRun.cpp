@@ -7,8 +7,8 @@
 
 namespace nexa::prepare {
 
-CPrepRun::CPrepRun(CFileFormat& list, const SColorSpecRGB& spec, const SPrepInputs& in)
-    : m_list(list), m_spec(spec), m_in(in), m_sixteen(CQPixelFormat(in.source.GetPixelFormat()).Is16bit()),
+CPrepRun::CPrepRun(CFileFormat& list, const SColorSpecRGB& greyWeights, const SPrepInputs& in)
+    : m_list(list), m_greyWeights(greyWeights), m_in(in), m_sixteen(CQPixelFormat(in.source.GetPixelFormat()).Is16bit()),
       m_work(in.source) {}
 
 void CPrepRun::Asks(unsigned first, unsigned second, unsigned third) {
@@ -80,7 +80,7 @@ void CPrepRun::DitherTo16Colours() {
 }
 
 void CPrepRun::MakeGrey() {
-    Apply([&](const CRowIterator& in, CRowIterator& out) { return prepare::MakeGrey(in, out, m_spec); });
+    Apply([&](const CRowIterator& in, CRowIterator& out) { return prepare::MakeGrey(in, out, m_greyWeights); });
 }
 
 void CPrepRun::Resize(UINT width, UINT height) {

@@ -56,7 +56,7 @@ struct SPrepInputs {
 
 class CPrepRun final {
 public:
-    CPrepRun(CFileFormat& list, const SColorSpecRGB& spec, const SPrepInputs& in);
+    CPrepRun(CFileFormat& list, const SColorSpecRGB& greyWeights, const SPrepInputs& in);
 
     const SPrepInputs& In() const { return m_in; }
     unsigned Bits() const { return m_in.bits; }
@@ -122,7 +122,7 @@ private:
     void Apply(Step step);
 
     CFileFormat& m_list;
-    const SColorSpecRGB& m_spec;
+    const SColorSpecRGB& m_greyWeights;
     SPrepInputs m_in;
     bool m_sixteen;
     bool m_asked = false;

@@ -2,6 +2,9 @@
 #include "Exif.h"
 #include <cstring>
 
+// The main part is the whole block.
+CErrorAutoThrow CExif::CopyExifMain(IBinAccessor* source, QMMBlock& copy) { return DeepCopy(source, copy); }
+
 CErrorAutoThrow CExif::DeepCopy(IBinAccessor* source, QMMBlock& copy) {
     const SIZE_T bytes = _QMM_GlobalSize(source);
     if (bytes == 0) return QERR::InvalidArgument;
@@ -23,6 +26,3 @@ CErrorAutoThrow CExif::DeepCopy(IBinAccessor* source, QMMBlock& copy) {
     copy = made;
     return QERR::Success;
 }
-
-// The main part is the whole block here.
-CErrorAutoThrow CExif::CopyExifMain(IBinAccessor* source, QMMBlock& copy) { return DeepCopy(source, copy); }
