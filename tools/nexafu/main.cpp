@@ -10,6 +10,7 @@
 #include "FacadeCommand.h"
 #include "GradientsCommand.h"
 #include "OpenCommands.h"
+#include "PreserveCommands.h"
 #include "RegistryCommands.h"
 #include "HostModule.h"
 #include "QiroWindowMessages.h"
@@ -20,7 +21,8 @@ int Usage(bool asked = false) {
                  "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | formats | identify FILE... |\n"
                  "              info FILE | open FILE [--format N] [--memory] |\n"
                  "              convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] |\n"
-                 "              gradients FILE [--save OUT] | names ... | options ...]\n");
+                 "              gradients FILE [--save OUT] | names ... | options ... |\n"
+                 "              preserve FILE [--move] [--capture] | restore FILE | cleanup FILE [--folder]]\n");
     return asked ? 0 : 2;
 }
 
@@ -34,7 +36,10 @@ constexpr SRequestCommand kRequestCommands[] = {{"formats", &RunFormatsCommand},
                                                 {"info", &RunInfoCommand},
                                                 {"open", &RunOpenCommand},
                                                 {"convert", &RunConvertCommand},
-                                                {"gradients", &RunGradientsCommand}};
+                                                {"gradients", &RunGradientsCommand},
+                                                {"preserve", &RunPreserveCommand},
+                                                {"restore", &RunRestoreCommand},
+                                                {"cleanup", &RunCleanupCommand}};
 
 const SRequestCommand* FindRequestCommand(const char* word) {
     for (const SRequestCommand& command : kRequestCommands)

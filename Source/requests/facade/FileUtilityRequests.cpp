@@ -51,8 +51,3 @@ CErrorAutoThrow CFileUtility::UpdateMetadataEx(const WCHAR*, const COleDateTime*
 }
 CErrorAutoThrow CFileUtility::GetLUMFileVersion(tSFILEREQUEST*, int32_t*) { return kNotBuilt; }
 
-CErrorAutoThrow CFileUtility::GetAutoPreserveFile(const WCHAR*, CAutoPreserveFile** preserve, bool) {
-    if (!preserve) return QERR::InvalidArgument;
-    *preserve = nullptr;
-    return kNotBuilt;
-}
