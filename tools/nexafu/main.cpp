@@ -8,6 +8,7 @@
 #include "ConvertCommand.h"
 #include "DialogCommands.h"
 #include "FacadeCommand.h"
+#include "GradientsCommand.h"
 #include "LayersCommand.h"
 #include "OpenCommands.h"
 #include "PreserveCommands.h"
@@ -20,7 +21,8 @@ int Usage(bool asked = false) {
     std::fprintf(asked ? stdout : stderr,
                  "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | formats | identify FILE... |\n"
                  "              info FILE | open FILE [--format N] [--memory] | layers FILE [--alpha] [--silent] |\n"
-                 "              convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] | names ... | options ... |\n"
+                 "              convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] |\n"
+                 "              gradients FILE [--save OUT] | names ... | options ... |\n"
                  "              preserve FILE [--move] [--capture] | restore FILE | cleanup FILE [--folder]]\n");
     return asked ? 0 : 2;
 }
@@ -35,6 +37,7 @@ constexpr SRequestCommand kRequestCommands[] = {{"formats", &RunFormatsCommand},
                                                 {"info", &RunInfoCommand},
                                                 {"open", &RunOpenCommand},
                                                 {"convert", &RunConvertCommand},
+                                                 {"gradients", &RunGradientsCommand},
                                                  {"preserve", &RunPreserveCommand},
                                                  {"restore", &RunRestoreCommand},
                                                  {"cleanup", &RunCleanupCommand},

@@ -46,13 +46,3 @@ CErrorAutoThrow CFileUtility::UpdateMetadataEx(const WCHAR*, const COleDateTime*
 }
 CErrorAutoThrow CFileUtility::GetLUMFileVersion(tSFILEREQUEST*, int32_t*) { return kNotBuilt; }
 
-CErrorAutoThrow CFileUtility::GetGradientDecoder(IGradientDecoder** decoder) {
-    if (!decoder) return QERR::InvalidArgument;
-    *decoder = nullptr;
-    return kNotBuilt;
-}
-CErrorAutoThrow CFileUtility::GetGradientEncoder(IGradientEncoder** encoder) {
-    if (!encoder) return QERR::InvalidArgument;
-    *encoder = nullptr;
-    return kNotBuilt;
-}
