@@ -139,22 +139,69 @@ public:
     // when its full name does not fit the status record.
     static BOOL GetStatus(LPCWSTR fileName, CFileStatus& status);
 
-    // Reading a whole file (CFileRead.cpp).
-    enum OpenFlags : UINT { modeRead = 0x0000 };
+    // Reading (CFileRead.cpp) and writing (CFileWrite.cpp) a file on disk.
+    // Of the share flags only their bits are kept: Linux locks nothing.
+    enum OpenFlags : UINT {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeReadWrite = 0x0002,
+        shareDenyNone = 0x0040,
+        modeCreate = 0x1000,
+        typeBinary = 0x8000
+    };
+    enum SeekPosition : UINT { begin = 0, current = 1, end = 2 };
     CFile() noexcept = default;
     // Raises CFileException when the file cannot be opened.
     CFile(LPCWSTR fileName, UINT openFlags);
     ~CFile() override;
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
-    // FALSE when the file cannot be opened (error, when given, says why).
-    BOOL Open(LPCWSTR fileName, UINT openFlags, CFileException* error = nullptr);
+    // modeRead opens an existing file; modeCreate | modeWrite creates or
+    // empties one. FALSE when the file cannot be opened (error, when given,
+    // says why).
+    virtual BOOL Open(LPCWSTR fileName, UINT openFlags, CFileException* error = nullptr);
     // Bytes read, 0 at the end; raises CFileException on a read error.
-    UINT Read(void* buffer, UINT count);
+    virtual UINT Read(void* buffer, UINT count);
+    // Writes every byte or raises CFileException.
+    virtual void Write(const void* buffer, UINT count);
+    // The new position; raises CFileException (badSeek) before the start.
+    virtual ULONGLONG Seek(LONGLONG offset, UINT from);
+    virtual ULONGLONG GetPosition() const;
     // Raises CFileException when the file is not open.
-    ULONGLONG GetLength() const;
-    void Close() noexcept;
+    virtual ULONGLONG GetLength() const;
+    virtual void Flush();
+    virtual void Close() noexcept;
+    // Closes without raising, whatever state the file is in.
+    virtual void Abort() noexcept { Close(); }
+    bool IsOpen() const noexcept { return m_fd >= 0; }
+    const CString& GetFilePath() const noexcept { return m_path; }
 
 private:
     int m_fd = -1;
+    CString m_path;
+};
+
+// A file over memory. Over a caller's buffer with no growth (the only form
+// the module uses) it never frees or moves the buffer: reads past its end
+// come back short, and writes past it raise CFileException (diskFull).
+class CMemFile : public CFile {
+public:
+    CMemFile() noexcept = default;
+    CMemFile(BYTE* buffer, UINT size, UINT growBytes = 0) noexcept { Attach(buffer, size, growBytes); }
+    void Attach(BYTE* buffer, UINT size, UINT growBytes = 0) noexcept;
+    BYTE* Detach() noexcept;
+
+    BOOL Open(LPCWSTR, UINT, CFileException* error = nullptr) override { return FALSE; }
+    UINT Read(void* buffer, UINT count) override;
+    void Write(const void* buffer, UINT count) override;
+    ULONGLONG Seek(LONGLONG offset, UINT from) override;
+    ULONGLONG GetPosition() const override { return m_position; }
+    ULONGLONG GetLength() const override { return m_size; }
+    void Flush() override {}
+    void Close() noexcept override { Detach(); }
+
+private:
+    BYTE* m_buffer = nullptr;
+    ULONGLONG m_size = 0;
+    ULONGLONG m_position = 0;
 };
