@@ -83,3 +83,54 @@ inline bool Read(CTestCategoryMgr& manager, const Bytes& bytes) {
 }
 
 }  // namespace cachetest
+
+#include "CacheableFileEnumerator.h"
+#include "CacheableThumbnail.h"
+#include "cache/file/CacheRecords.h"
+
+namespace cachetest {
+
+// A tagged record as the cache file codes it (lengths under 255).
+inline void PutRecord(Bytes& bytes, uint8_t tag, const Bytes& payload = {}) {
+    bytes.push_back(tag);
+    bytes.push_back(uint8_t(payload.size()));
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+}
+inline Bytes LittleEndian(uint64_t value, int size) {
+    Bytes bytes;
+    for (int i = 0; i < size; ++i) bytes.push_back(uint8_t(value >> (8 * i)));
+    return bytes;
+}
+// The object record of a thumbnail.
+inline Bytes ObjectRecord(uint32_t width, uint32_t height, uint32_t format, int64_t stride) {
+    Bytes bytes;
+    PutRecord(bytes, 192, LittleEndian(width, 4));
+    PutRecord(bytes, 193, LittleEndian(height, 4));
+    PutRecord(bytes, 194, LittleEndian(format, 4));
+    PutRecord(bytes, 195, LittleEndian(uint64_t(stride), 8));
+    PutRecord(bytes, 196);
+    return bytes;
+}
+
+// Bytes a writer puts into a growing memory file.
+class CWrittenFile {
+public:
+    explicit CWrittenFile(size_t capacity = 1 << 16) : m_buffer(capacity), m_file(m_buffer.data(), UINT(capacity)) {}
+    CFile* File() { return &m_file; }
+    Bytes Bytes_() const { return Bytes(m_buffer.begin(), m_buffer.begin() + std::ptrdiff_t(m_file.GetPosition())); }
+
+private:
+    Bytes m_buffer;
+    CMemFile m_file;
+};
+
+// A thumbnail enumerator the host has set up, with one counted reference.
+inline CComPtr<CCacheableThumbnailEnumerator> ThumbnailEnumerator(IFileUtility* utility, int height = 96,
+                                                                  int width = 96) {
+    CComPtr<CCacheableThumbnailEnumerator> enumerator(new CCacheableThumbnailEnumerator);
+    enumerator->SetFileUtility(utility);
+    enumerator->SetThumbSize(height, width);
+    return enumerator;
+}
+
+}  // namespace cachetest
