@@ -1,8 +1,9 @@
 // One input of the category-reader fuzz target and of its seed replay: the
 // bytes as a category file read into a manager that already holds an
 // assignment. A good file must write back to bytes that read and write
-// alike; a bad one must leave the manager as it was. Where the sanitizer's
-// allocator runs, the heap the read takes at its peak is measured too.
+// alike (from the second write on); a bad one must leave the manager as it
+// was. Where the sanitizer's allocator runs, the heap the read takes at its
+// peak is measured too.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -67,8 +68,15 @@ inline SOutcome ReadCategoryFile(const uint8_t* data, size_t size) {
         outcome.keptOnFailure = after == before;
         return outcome;
     }
-    CTestCategoryMgr again;
-    outcome.rewritesAlike = ReadBytes(again, after.data(), after.size()) && WrittenBytes(again) == after;
+    // Records follow the in-memory keys, whose order comes from the pools'
+    // order in the file read; a written file has sorted pools, so from the
+    // second write on the bytes stay alike.
+    CTestCategoryMgr second, third;
+    const bool readSecond = ReadBytes(second, after.data(), after.size());
+    const std::vector<uint8_t> secondBytes = WrittenBytes(second);
+    outcome.rewritesAlike = readSecond && secondBytes.size() == after.size() &&
+                            ReadBytes(third, secondBytes.data(), secondBytes.size()) &&
+                            WrittenBytes(third) == secondBytes;
     return outcome;
 }
 
