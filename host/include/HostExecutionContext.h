@@ -5,20 +5,27 @@
 #include <atomic>
 #include "CommandExecutionContext.h"
 #include "ExecutionServices.h"
+#include "HostCommandSystem.h"
 #include "NexaUnknown.h"
 #include "atlbase.h"
 
 // The host side names the interface IDs of the objects it hands out.
-NEXA_DECLARE_IID(ICommandExecutionContext, "{0F6B2C71-94D3-4A8E-8C15-7E2B9D4A3C60}");
 NEXA_DECLARE_IID(IHostApplication, "{2B8E4D13-6A7C-4F90-A1D2-5C3E7F8B9A04}");
 NEXA_DECLARE_IID(IDepthSettings, "{8C1D3E5F-7A9B-4C2D-8E4F-1A3B5C7D9E0F}");
 NEXA_DECLARE_IID(IHandBackAdvisor, "{4A6C8E0B-2D4F-4B6A-9C8E-0B2D4F6A8C1E}");
-NEXA_DECLARE_IID(IPermissionTable, "{9E7D5C3B-1A0F-4E8D-B6C4-A2E0F8D6C4B3}");
 
-struct IPermissionTable : IUnknown {
-    virtual ~IPermissionTable() = default;
-    // Every command is permitted in this host.
-    virtual bool IsPermitted(const WCHAR* command) = 0;
+// The permission table: item 8 is the plug-in commands' item; the host's
+// other items are not modelled.
+class CHostPermissionItem final : public TUnknownImpl<CHostPermissionItem, IPermissionFlags> {
+    NEXA_BEGIN_INTERFACE_TABLE(CHostPermissionItem)
+    NEXA_INTERFACE_ENTRY(IID_IPermissionFlags, IPermissionFlags)
+    NEXA_END_INTERFACE_TABLE()
+public:
+    explicit CHostPermissionItem(uint32_t flags) : m_flags(flags) {}
+    uint32_t GetFlags() override { return m_flags; }
+
+private:
+    uint32_t m_flags;
 };
 
 class CHostPermissionTable final : public TUnknownImpl<CHostPermissionTable, IPermissionTable> {
@@ -26,7 +33,12 @@ class CHostPermissionTable final : public TUnknownImpl<CHostPermissionTable, IPe
     NEXA_INTERFACE_ENTRY(IID_IPermissionTable, IPermissionTable)
     NEXA_END_INTERFACE_TABLE()
 public:
-    bool IsPermitted(const WCHAR*) override { return true; }
+    explicit CHostPermissionTable(uint32_t pluginFlags) : m_pluginFlags(pluginFlags) {}
+    // Item 8 with the plug-in flags; any other index is no item (203).
+    CErrorAutoThrow GetItem(int index, IUnknown** item) override;
+
+private:
+    uint32_t m_pluginFlags;
 };
 
 class CHostServices final : public TUnknownImpl<CHostServices, IExecutionServices> {
@@ -34,11 +46,18 @@ class CHostServices final : public TUnknownImpl<CHostServices, IExecutionService
     NEXA_INTERFACE_ENTRY(IID_IExecutionServices, IExecutionServices)
     NEXA_END_INTERFACE_TABLE()
 public:
+    uint32_t GetCommandValue() override { return m_commandValue; }
     CErrorAutoThrow GetPermissionTable(IUnknown** table) override;
     int PermissionTableRequests() const { return m_tableRequests; }
 
+    void SetCommandValue(uint32_t value) { m_commandValue = value; }
+    // The flags of item 8; identification by plug-in commands needs bit 3.
+    void SetPluginPermissionFlags(uint32_t flags) { m_pluginFlags = flags; }
+
 private:
     std::atomic<int> m_tableRequests{0};
+    uint32_t m_commandValue = 0;
+    uint32_t m_pluginFlags = kPluginIdentifyPermitted;
 };
 
 class CHostDepthSettings final : public TUnknownImpl<CHostDepthSettings, IDepthSettings> {
@@ -72,8 +91,8 @@ class CHostApplication final : public TUnknownImpl<CHostApplication, IHostApplic
 public:
     CErrorAutoThrow GetDocumentFactories(VQGLObjectFactory** objects, VQGLValueFactory** values,
                                          VQGLPropertyFactory** properties, void* reserved) override;
-    // This host has no command manager: 124 and a null object.
-    CErrorAutoThrow GetCommandHost(IUnknown** commandHost) override;
+    // The command host, unless a test took it away (then none, and success).
+    CErrorAutoThrow GetCommandHost(ICommandHost** commandHost) override;
     CErrorAutoThrow GetDepthSettings(IDepthSettings** settings) override;
     CErrorAutoThrow GetHandBackAdvisor(IHandBackAdvisor** advisor) override;
 
@@ -81,6 +100,9 @@ public:
     void SetDocumentFactories(VQGLObjectFactory* objects, VQGLValueFactory* values, VQGLPropertyFactory* properties);
     void SetDepthMapMode(int mode) { m_depthMapMode = mode; }
     void SetOfferHandBack(bool offer) { m_offerHandBack = offer; }
+    CHostCommandHost& CommandHost() { return *m_commandHost; }
+    CHostCommandManager& Commands() { return m_commandHost->Manager(); }
+    void SetWithCommandHost(bool with) { m_withCommandHost = with; }
 
 private:
     VQGLObjectFactory* m_objects = nullptr;
@@ -88,6 +110,8 @@ private:
     VQGLPropertyFactory* m_properties = nullptr;
     int m_depthMapMode = 0;
     bool m_offerHandBack = false;
+    CComPtr<CHostCommandHost> m_commandHost{new CHostCommandHost()};
+    bool m_withCommandHost = true;
 };
 
 class CHostExecutionContext final : public TUnknownImpl<CHostExecutionContext, ICommandExecutionContext> {

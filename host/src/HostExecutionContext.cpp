@@ -1,5 +1,5 @@
 // The host's command execution context: its services, application, document
-// factories and permission table.
+// factories, permission table and command host.
 #include "HostExecutionContext.h"
 #include <new>
 
@@ -15,9 +15,17 @@ CErrorAutoThrow HandOut(Interface** out, Object* object) {
 
 }  // namespace
 
+CErrorAutoThrow CHostPermissionTable::GetItem(int index, IUnknown** item) {
+    if (index != kPluginPermissionItem) {
+        if (item) *item = nullptr;
+        return QERR::SaveFailed;
+    }
+    return HandOut(item, static_cast<IPermissionFlags*>(new (std::nothrow) CHostPermissionItem(m_pluginFlags)));
+}
+
 CErrorAutoThrow CHostServices::GetPermissionTable(IUnknown** table) {
     ++m_tableRequests;
-    return HandOut(table, static_cast<IPermissionTable*>(new (std::nothrow) CHostPermissionTable()));
+    return HandOut(table, static_cast<IPermissionTable*>(new (std::nothrow) CHostPermissionTable(m_pluginFlags)));
 }
 
 CErrorAutoThrow CHostApplication::GetDocumentFactories(VQGLObjectFactory** objects, VQGLValueFactory** values,
@@ -29,9 +37,11 @@ CErrorAutoThrow CHostApplication::GetDocumentFactories(VQGLObjectFactory** objec
     return m_objects ? QERR::Success : QERR::MissingHostInterface;
 }
 
-CErrorAutoThrow CHostApplication::GetCommandHost(IUnknown** commandHost) {
-    if (commandHost) *commandHost = nullptr;
-    return QERR::NotSupported;
+CErrorAutoThrow CHostApplication::GetCommandHost(ICommandHost** commandHost) {
+    if (m_withCommandHost) return HandOut(commandHost, static_cast<ICommandHost*>(m_commandHost.p));
+    if (!commandHost) return QERR::InvalidArgument;
+    *commandHost = nullptr;
+    return QERR::Success;
 }
 
 CErrorAutoThrow CHostApplication::GetDepthSettings(IDepthSettings** settings) {

@@ -10,6 +10,7 @@
 class VQGLObjectFactory;
 class VQGLValueFactory;
 class VQGLPropertyFactory;
+struct ICommandHost;
 
 // Answers whether a layered open lets the depth map reach the document (1).
 struct IDepthSettings : IUnknown {
@@ -28,8 +29,8 @@ struct IHostApplication : IUnknown {
     // The three factories of the document model; `reserved` is null.
     virtual CErrorAutoThrow GetDocumentFactories(VQGLObjectFactory** objects, VQGLValueFactory** values,
                                                  VQGLPropertyFactory** properties, void* reserved) = 0;
-    // The road to the host's command manager.
-    virtual CErrorAutoThrow GetCommandHost(IUnknown** commandHost) = 0;
+    // The road to the host's command manager, with a reference.
+    virtual CErrorAutoThrow GetCommandHost(ICommandHost** commandHost) = 0;
     // Each hands out one reference.
     virtual CErrorAutoThrow GetDepthSettings(IDepthSettings** settings) = 0;
     virtual CErrorAutoThrow GetHandBackAdvisor(IHandBackAdvisor** advisor) = 0;

@@ -10,11 +10,20 @@
 #include "atlbase.h"
 #include "ColorSpec.h"
 #include "CommandExecutionContext.h"
+#include "ImageFitting.h"
+#include "QRowIterator.h"
+#include "QStatusControl.h"
 
 struct IImageCodec;
 struct SThumbnailSpecs;
 struct SEncodeParms;
 class vcFileFmtAppHook;
+
+// Resolution units of SetDIBPixelMetrics.
+enum EMetricLabel : int32_t {
+    eMetricPerInch = 1,
+    eMetricPerCentimetre = 2,
+};
 
 // A critical section that counts the callers inside it.
 class CIXCriticalSection final : public CCriticalSection {
@@ -55,6 +64,21 @@ public:
     CErrorAutoThrow GetFormatSaveOptions(EQiroFileFormats format, SEncodeParms* parms, const WCHAR* base,
                                          bool showDialog, bool showExtraButton, bool persist);
 
+    // Makes the image what the target format of parms can hold, asking
+    // yes/no where that loses information (No: 100). An attached result is
+    // the image to save; an unattached one means the source as it is.
+    CErrorAutoThrow PrepImage(bool ask, bool merging, SDimension size, unsigned short bits, bool grey,
+                              SEncodeParms* parms, const CRowIterator& source, CRowIterator& result,
+                              unsigned long alphas, CStatusControl* status, bool featureFlag, bool exifFlag,
+                              bool rasterFlag);
+    // The texts of the non-zero string IDs, one after the other, in a Yes/No
+    // box; No gives 100.
+    CErrorAutoThrow AskQuestion(unsigned int first, unsigned int second = 0, unsigned int third = 0);
+    // A thumbnail of at most width x height in bits 8 or 24; the values
+    // receive what was made.
+    CErrorAutoThrow MakeThumbnail(const CRowIterator& source, CRowIterator& result, unsigned short* bits,
+                                  LONG* width, LONG* height);
+
     // As the list's identification, with the drop-file dialog for an empty
     // file whose format is known and a trial read of WPG files.
     EQiroFileFormats IdentifyFile(const WCHAR* path, EQiroFileFormats hint) override;
@@ -81,6 +105,33 @@ protected:
     CErrorAutoThrow DecodeExternalFormat(tSFILEREQUEST* request, FMTDATA_LIST* format);
     CErrorAutoThrow GetInfoExternalFormat(tSFILEREQUEST* request, FMTDATA_LIST* format);
     CErrorAutoThrow EncodeExternalFormat(tSFILEREQUEST* request, FMTDATA_LIST* format);
+
+    // Save preparation of the codec's formats, by the target's rule.
+    CErrorAutoThrow PrepInternalFormat(bool ask, bool merging, SDimension size, unsigned short bits, bool grey,
+                                       SEncodeParms* parms, const CRowIterator& source, CRowIterator& result,
+                                       unsigned long alphas, CStatusControl* status, bool featureFlag,
+                                       bool exifFlag, bool rasterFlag);
+    CErrorAutoThrow DecreaseTo8BPC(const CRowIterator& source, CRowIterator& result, CStatusControl* status);
+    CErrorAutoThrow DecreaseColorsTo256(bool octree, const CRowIterator& source, CRowIterator& result,
+                                        CStatusControl* status);
+    CErrorAutoThrow SetDIBPixelMetrics(CComQIPtr<IBinAccessor>& dib, EMetricLabel unit, double value);
+
+    // Fitting an image to a plug-in format's depths and sizes.
+    CErrorAutoThrow AskQuestion(const CString& text);
+    CErrorAutoThrow AskUser(BPPAdjustOp op, bool sizeChange);
+    CErrorAutoThrow DetermineDIBBitDepthChanges(const FormatBPPCapabilities& caps, unsigned short bits, bool grey,
+                                                BPPAdjustOp& op);
+    CErrorAutoThrow DetermineDIBSizeChanges(const FormatSizeCapabilities& caps, const SIZE& size, bool& changed,
+                                            SIZE& newSize);
+    CErrorAutoThrow AdjustDIB(CStatusControl* status, FormatBPPCapabilities& bppCaps,
+                              FormatSizeCapabilities& sizeCaps, bool ask, const CRowIterator& source,
+                              CRowIterator& result);
+    CErrorAutoThrow AdjustDIBBitDepth(CStatusControl* status, BPPAdjustOp op, bool ask, const CRowIterator& source,
+                                      CRowIterator& result);
+    CErrorAutoThrow AdjustDIBSize(CStatusControl* status, const SIZE& size, bool ask, const CRowIterator& source,
+                                  CRowIterator& result);
+    CErrorAutoThrow PrepExternalFormat(bool ask, bool merging, FMTDATA_LIST* record, const CRowIterator& source,
+                                       CRowIterator& result, unsigned long alphas, CStatusControl* status);
 
 private:
     // An information read of the file as `format` through a flat read

@@ -126,6 +126,21 @@ public:
         eDescriptionOnly = 2,
     };
 
+    // The depth change that fitting an image to a format chooses.
+    enum BPPAdjustOp : int32_t {
+        eAdjustInvalid = 0,
+        eAdjustNone = 1,
+        eAdjustPaletteToGrey = 2,
+        eAdjustTo1Bit = 3,
+        eAdjustTo4Bits = 4,
+        eAdjust24ToPalette = 5,
+        eAdjust24ToGrey = 6,
+        eAdjust1To4Bits = 7,
+        eAdjustToPalette = 8,
+        eAdjustToGrey = 9,
+        eAdjustTo24Bits = 10,
+    };
+
     // Characters a user's extension must not hold.
     static const WCHAR* const m_pszInvalidChars;
 

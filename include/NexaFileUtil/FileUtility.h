@@ -15,6 +15,7 @@
 class CFileFormatOptions;
 class CFlatReadConduit;
 class CStatusControl;
+struct INexaCommand;
 
 class NEXAFILEUTIL_API CFileUtility final : public TUnknownImpl<CFileUtility, IFileUtility> {
     NEXA_BEGIN_INTERFACE_TABLE(CFileUtility)
@@ -174,8 +175,20 @@ private:
     CErrorAutoThrow ConfigureExternalFormat(const WCHAR* description, const WCHAR* extensions, bool read, bool write,
                                             const WCHAR* handle);
     CErrorAutoThrow SetDescriptionForm(CFileFormatVirtualList::EDescriptionForm form, FFMT_SUPPORT support);
+    // A plug-in's extensions, fields of 4 blank-padded characters, as a ";" list.
+    static void PrepPluginFileExtensions(CString& list);
+    // Registers the format one plug-in command serves; `found` once it has one to register.
+    CErrorAutoThrow RegisterPluginCommand(INexaCommand* command, bool& found);
 
     CErrorAutoThrow InitializeFileRequest(tSFILEREQUEST* request, SConduit* conduit, SThumbnailSpecs* specs);
+    // The common body of every save: the file object, the encode, clean-up.
+    CErrorAutoThrow SaveImage(tSFILEREQUEST* request);
+    // The write list's preparation without questions; a prepared image
+    // replaces the caller's.
+    CErrorAutoThrow PrepImage(SEncodeParms* parms, CRowIterator& image);
+    CErrorAutoThrow PrepImage(bool ask, bool merging, SDimension size, unsigned short bits, bool grey,
+                              SEncodeParms* parms, const CRowIterator& source, CRowIterator& result,
+                              unsigned long alphas, CStatusControl* status);
     // The common body of every open: identification, open options, file
     // object, decode, clean-up and the format module's warnings.
     CErrorAutoThrow OpenImageFile(tSFILEREQUEST* request);

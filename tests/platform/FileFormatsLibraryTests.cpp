@@ -4,6 +4,7 @@
 #include <string>
 #include "ConduitRasterRecords.h"
 #include "EncodeParms.h"
+#include "Exif.h"
 #include "QFFCrc.h"
 #include "QFFRelease.h"
 #include "QFFStrings.h"
@@ -94,6 +95,17 @@ TEST(FileFormatsLibrary, FreeLayerDetachesItsFourRasters) {
     EXPECT_EQ(FreeLayer(nullptr).Take(), 0);
 }
 
+// A kind-7 raster left in the record is the record's: FreeLayer deletes it
+// (the sanitizer build sees a leak otherwise).
+TEST(FileFormatsLibrary, FreeLayerDeletesALeftKind7Raster) {
+    SLayerData layer{};
+    layer.size = SLayerData::kSize;
+    layer.kind7.raster120 = new CRowIteratorBands;
+    ASSERT_EQ(layer.kind7.raster120->Create(2, 2, EQPixelFormat(7)).Take(), 0);
+    EXPECT_EQ(FreeLayer(&layer).Take(), 0);
+    EXPECT_EQ(layer.kind7.raster120, nullptr);
+}
+
 IBinAccessor* NewBlock(size_t bytes) { return QMM_ALLOC(QMM_GHND, bytes).Detach(); }
 
 void FillPaint(SShapePaint& paint) {
@@ -157,3 +169,24 @@ TEST(FileFormatsLibrary, FreePrimaryFreesTheBytesNotTheReference) {
 }
 
 }  // namespace
+
+TEST(FileFormatsLibrary, ExifDeepCopyIsANewBlockWithTheBytes) {
+    QMMBlock source = QMM_ALLOC(QMM_GHND, 6);
+    std::memcpy(QMM_LOCK(source), "Exif\0\1", 6);
+    QMM_UNLOCK(source);
+    QMMBlock copy;
+    ASSERT_EQ(CExif::DeepCopy(source, copy).Take(), 0);
+    ASSERT_NE(copy, QMM_NULL);
+    EXPECT_NE(static_cast<IBinAccessor*>(copy), static_cast<IBinAccessor*>(source));
+    ASSERT_EQ(_QMM_GlobalSize(copy), 6u);
+    EXPECT_EQ(std::memcmp(QMM_LOCK(copy), "Exif\0\1", 6), 0);
+    QMM_UNLOCK(copy);
+    // The copy outlives the source's bytes.
+    QMM_FREE(source);
+    EXPECT_EQ(_QMM_GlobalSize(copy), 6u);
+
+    QMMBlock empty, kept = copy;
+    EXPECT_EQ(CExif::DeepCopy(empty, kept).Take(), 101);
+    EXPECT_EQ(static_cast<IBinAccessor*>(kept), static_cast<IBinAccessor*>(copy)) << "left alone on failure";
+    EXPECT_EQ(CExif::DeepCopy(source, kept).Take(), 101) << "freed bytes";
+}

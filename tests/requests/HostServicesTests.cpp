@@ -61,7 +61,7 @@ TEST(HostExecutionContext, PermissionTableRoadReleasesWhatItTakes) {
     context->Application().SetDepthMapMode(1);
     ASSERT_EQ(application->GetDepthSettings(depth.Slot()).Take(), 0);
     EXPECT_EQ(depth->GetDepthMapMode(), 1);
-    CComPtr<IUnknown> commands;
-    EXPECT_EQ(application->GetCommandHost(commands.Slot()).Take(), QERR::NotSupported);
-    EXPECT_EQ(commands, nullptr);
+    CComPtr<ICommandHost> commands;
+    ASSERT_EQ(application->GetCommandHost(commands.Slot()).Take(), 0);
+    EXPECT_EQ(commands->GetCommandManager(), &context->Application().Commands());
 }

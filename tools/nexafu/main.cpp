@@ -5,6 +5,7 @@
 // interface.
 #include <cstdio>
 #include <cstring>
+#include "ConvertCommand.h"
 #include "DialogCommands.h"
 #include "FacadeCommand.h"
 #include "OpenCommands.h"
@@ -16,7 +17,8 @@ namespace {
 int Usage(bool asked = false) {
     std::fprintf(asked ? stdout : stderr,
                  "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | formats | identify FILE... |\n"
-                 "              info FILE | open FILE [--format N] [--memory] | names ... | options ...]\n");
+                 "              info FILE | open FILE [--format N] [--memory] |\n"
+                 "              convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] | names ... | options ...]\n");
     return asked ? 0 : 2;
 }
 
@@ -28,7 +30,8 @@ struct SRequestCommand {
 constexpr SRequestCommand kRequestCommands[] = {{"formats", &RunFormatsCommand},
                                                 {"identify", &RunIdentifyCommand},
                                                 {"info", &RunInfoCommand},
-                                                {"open", &RunOpenCommand}};
+                                                {"open", &RunOpenCommand},
+                                                {"convert", &RunConvertCommand}};
 
 const SRequestCommand* FindRequestCommand(const char* word) {
     for (const SRequestCommand& command : kRequestCommands)

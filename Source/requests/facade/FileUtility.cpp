@@ -204,18 +204,6 @@ bool CFileUtility::IsRawActive() {
 
 bool CFileUtility::IsRawFile(const WCHAR* path) { return FormatHas(IdentifyFile(path, QFF_NONE), kFmtCameraRaw); }
 
-// The plug-in coder is made by ConfigurePluginFormats; without one these
-// operations succeed and do nothing.
-CErrorAutoThrow CFileUtility::InitPluginCmd(ICommandExecutionContext*) { return QERR::Success; }
-CErrorAutoThrow CFileUtility::ExitPluginCmd() { return QERR::Success; }
-CErrorAutoThrow CFileUtility::SetPluginCmdParams(IParameterRepository*) { return QERR::Success; }
-
-CErrorAutoThrow CFileUtility::GetPluginCmdParams(IParameterRepository** parameters) {
-    if (!parameters) return QERR::InvalidArgument;
-    *parameters = nullptr;
-    return QERR::Success;
-}
-
 CErrorAutoThrow CFileUtility::GetPostScriptResourcesLocation(CString& location) {
     location.Empty();
     if (!m_spContext) return QERR::Success;

@@ -1,14 +1,13 @@
 // Operations of the facade whose requests are not part of this build yet:
-// plug-in formats, the layered, thumbnail and save requests, transforms and
-// metadata. Each answers 124 (not supported); the
-// out-pointer checks that the facade itself makes still answer 101.
+// the layered and thumbnail requests, layered saves, transforms and metadata. Each
+// answers 124 (not supported); the out-pointer checks that the facade itself
+// makes still answer 101.
 #include "FileUtility.h"
 
 namespace {
 constexpr QiroErrorCode kNotBuilt = QERR::NotSupported;
 }
 
-CErrorAutoThrow CFileUtility::ConfigurePluginFormats(ICommandExecutionContext*) { return kNotBuilt; }
 CErrorAutoThrow CFileUtility::OpenImageThumbnail(const WCHAR*, const SDibSpecs&, CRowIterator&, SImageInfo&,
                                                  EQiroFileFormats, CStatusControl*) {
     return kNotBuilt;
@@ -35,23 +34,11 @@ CErrorAutoThrow CFileUtility::SaveImageGraphicMem(vcQFile*, IQGLGraphic*, VQGLOb
                                                   SThumbnailSpecs*, CStatusControl*, const WCHAR*, bool) {
     return kNotBuilt;
 }
-CErrorAutoThrow CFileUtility::SaveImageFlat(const WCHAR*, CRowIterator&, SEncodeParms*, SThumbnailSpecs*, SImageInfo*,
-                                            CStatusControl*, const WCHAR*, bool) {
-    return kNotBuilt;
-}
-CErrorAutoThrow CFileUtility::SaveImageFlatMem(vcQFile*, CRowIterator&, CRowIterator*, SEncodeParms*,
-                                               SThumbnailSpecs*, SImageInfo*, CStatusControl*, const WCHAR*, bool) {
-    return kNotBuilt;
-}
 CErrorAutoThrow CFileUtility::SaveVornelDataOnly(const WCHAR*, SEncodeParms&, CStatusControl*, const WCHAR*) {
     return kNotBuilt;
 }
 CErrorAutoThrow CFileUtility::SaveVornelGraphic(const WCHAR*, IQGLGraphic*, VQGLObjectFactory*, SEncodeParms*,
                                                 SThumbnailSpecs*, CStatusControl*, const WCHAR*) {
-    return kNotBuilt;
-}
-CErrorAutoThrow CFileUtility::SaveBrushFile(const WCHAR*, CRowIterator&, const SBrushData&, CStatusControl*,
-                                            const WCHAR*) {
     return kNotBuilt;
 }
 CErrorAutoThrow CFileUtility::TransformFile(const WCHAR*, EFileTransform) { return kNotBuilt; }

@@ -4,7 +4,8 @@
 // codec from the exported GetImageCodec or else builds the built-in codec,
 // starts it, and hands the hook and the codec to both lists. A module that
 // is not there is no error. TerminateFormats shuts the codec down, releases
-// it and unloads the module; a second call finds nothing to do.
+// it, unloads the module and ends the plug-in coder; a second call finds
+// nothing to do.
 #include <cstdlib>
 #include <cstring>
 #include "FileUtility.h"
@@ -17,6 +18,7 @@
 #include "winbase.h"
 #include "winfind.h"
 #include "requests/support/OperationGuard.h"
+#include "requests/plugins/PluginCoder.h"
 
 namespace {
 
@@ -147,6 +149,7 @@ CErrorAutoThrow CFileUtility::TerminateFormats() {
             FreeLibrary(m_hImageFormats);
             m_hImageFormats = nullptr;
         }
+        DestroyPluginCoder();
         return QERR::Success;
     });
 }

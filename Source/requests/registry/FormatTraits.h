@@ -78,14 +78,16 @@ struct SSaveOptionRunner {
 };
 
 // The save preparation's rule for the target format, one per rule heading.
+// Gif, Palette and Wpg share one rule heading: GIF also raises 1 and 4 bits,
+// WPG keeps vector sub-types as they are.
 enum class EPrepRule : uint8_t {
     None,  // nothing; the closing question
-    Native, Bmp, Bilevel, Id9, Id11, Metafile, TrueColour, Photo, Palette, Grey23, Jp2, Mac, Pcx, Grey39, Png,
-    Ppm, Id44, Id46, RawData, Rgb, Rle, Sct, Tga, Tiff, Id59, Id71, Hdp, Webp,
+    Native, Bmp, Bilevel, Id9, Id11, Metafile, TrueColour, Photo, Gif, Palette, Wpg, Grey23, Jp2, Mac, Pcx, Grey39,
+    Png, Ppm, Id44, Id46, RawData, Rgb, Rle, Sct, Tga, Tiff, Id59, Id71, Hdp, Webp,
 };
 
 // Stored save settings filled into empty options before the rule runs.
-enum class EPrepFillIn : uint8_t { None, Quality, Jp2, WpgReset, Hdp };
+enum class EPrepFillIn : uint8_t { None, FpxQuality, JpegQuality, Jp2, WpgReset, Hdp };
 
 // The layered write road's decision between flat, layered and merged writing.
 enum class EWriteModeRule : uint8_t {

@@ -1,9 +1,8 @@
-// No plug-in command coder exists in this build.
+// Identification's road to the plug-in coder.
 #include "requests/registry/PluginCoderAccess.h"
+#include "requests/support/OperationGuard.h"
 
-bool IsPluginCoderAvailable() { return false; }
-
-CErrorAutoThrow IdentifyWithPluginCoder(const WCHAR*, const WCHAR*, bool& found) {
+CErrorAutoThrow IdentifyWithPluginCoder(const WCHAR* handle, const WCHAR* path, bool& found) {
     found = false;
-    return CErrorAutoThrow(QERR::MissingObject);
+    return nexa::Guarded(nexa::kOpenFailures, [&] { return GetPluginCoder()->Identify(handle, path, found); });
 }

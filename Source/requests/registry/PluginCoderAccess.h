@@ -1,12 +1,10 @@
-// The module-wide plug-in command coder as identification reaches it. The
-// coder comes with the formats that plug-in commands serve; until then no
-// coder exists and these answer so.
+// The module-wide plug-in command coder as identification reaches it
+// (IsPluginCoderAvailable says whether there is one).
 #pragma once
 #include "NexaErrorCodes.h"
+#include "requests/plugins/PluginCoder.h"
 #include "wintypes.h"
 
-// Whether the coder exists.
-bool IsPluginCoderAvailable();
 // Whether the plug-in command that knows a format as `handle` recognises
 // the file; 110 without a coder.
 CErrorAutoThrow IdentifyWithPluginCoder(const WCHAR* handle, const WCHAR* path, bool& found);

@@ -10,4 +10,6 @@ public:
     // receives (its previous reference released). 101 for a null, freed or
     // empty source, 102 when memory runs out; copy is left alone on failure.
     static CErrorAutoThrow CopyExifMain(IBinAccessor* source, QMMBlock& copy);
+    // A new block with all the bytes of source, as CopyExifMain answers.
+    static CErrorAutoThrow DeepCopy(IBinAccessor* source, QMMBlock& copy);
 };

@@ -29,14 +29,27 @@ constexpr SEntry kStrings[] = {
     {20, u"The layers of the image will be merged."},
     {22, u"This format stores at most 16 colours; the image will be converted."},
     {24, u"This format stores at most 256 colours; the image will be converted."},
-    {26, u"This format stores 8 bits per channel; the image will be reduced."},
+    {21, u"This format stores 16-colour images; the black-and-white image will be raised to 16 colours."
+         u" Do you want to continue?"},
+    {23, u"This format stores 256-colour images; the image will be raised to 256 colours. Do you want to continue?"},
+    {25, u"This format stores 24-bit colour images; the image will be raised to 24-bit colour."
+         u" Do you want to continue?"},
+    {26, u"This format does not store the image's colour depth; the image will be converted to a depth it stores."},
+    {27, u"This format stores grey levels; the image will be raised to 256 grey levels. Do you want to continue?"},
     {28, u"This format stores grey levels only; the image will be converted."},
-    {30, u"This format stores 24-bit colour only; the image will be converted."},
-    {32, u"This format stores black and white only; the image will be dithered."},
+    {29, u"This format stores black and white only; the image will be dithered to black and white."
+         u" Do you want to continue?"},
+    {30, u"This format stores black and white only; the image will be dithered to black and white."},
+    {31, u"This format stores 16 colours only; the image will be dithered to 16 colours. Do you want to continue?"},
+    {32, u"This format stores 16 colours only; the image will be dithered to 16 colours."},
+    {33, u"This format stores 256 colours only; the image will be reduced to 256 colours. Do you want to continue?"},
     {34, u"The image will be reduced to 256 colours."},
-    {36, u"The image is larger than this format allows and will be resized."},
-    {38, u"The image is smaller than this format allows and will be enlarged."},
-    {40, u"This format stores colour only; the image will be converted."},
+    {35, u"This format stores grey levels only; the image will be turned grey. Do you want to continue?"},
+    {36, u"This format stores grey levels only; the image will be turned grey."},
+    {38, u"This format stores black-and-white images of 256 × 192 pixels; the image will be stretched to that size"
+         u" and dithered to black and white."},
+    {40, u"This format stores black-and-white images of 576 × 720 pixels; the image will be fitted to that size"
+         u" and dithered to black and white."},
     {41, u" Its alpha channels will not be saved."},
     {42, u" Its transparency will not be saved."},
     {43, u" Do you want to continue?"},
@@ -44,6 +57,9 @@ constexpr SEntry kStrings[] = {
     {45, u"The transparency of the image will not be saved."},
     {48, u"The vector objects of the image will be converted to pixels."},
     {53, u" The image will be reduced to 8 bits per channel."},
+    {54, u"This format does not store images of this size; the image will be resized. Do you want to continue?"},
+    {55, u"This format does not store images of this size and colour depth; the image will be resized and"
+         u" converted. Do you want to continue?"},
     {72, u"Preparing the image..."},
     // JPEG chroma subsampling choices.
     {73, u"1x1 1x1 1x1 (4:4:4)"},
