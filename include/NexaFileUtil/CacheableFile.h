@@ -41,6 +41,8 @@ public:
 
     // The file-name part without its extension.
     CString GetFileNamePart() const;
+    // The path up to and including its last backslash.
+    CString GetFolderPart() const { return m_path.Left(m_path.ReverseFind(u'\\') + 1); }
     FILETIME GetLastWriteTime() const noexcept { return m_lastWrite; }
 
 protected:

@@ -20,13 +20,6 @@ constexpr DWORD kLastPixelFormat = 13;
 
 uint64_t Magnitude(int64_t stride) { return stride < 0 ? uint64_t(0) - uint64_t(stride) : uint64_t(stride); }
 
-// The text after the last backslash, up to its last '.' when it has one.
-CString NameWithoutExtension(const CString& path) {
-    CString name = path.Mid(path.ReverseFind(u'\\') + 1);
-    const int dot = name.ReverseFind(u'.');
-    return dot < 0 ? name : name.Left(dot);
-}
-
 }  // namespace
 
 CCacheableThumbnail::CCacheableThumbnail() noexcept : m_tile{} {}
@@ -51,10 +44,7 @@ void CCacheableThumbnail::ReleaseRaster() noexcept {
 }
 
 void CCacheableThumbnail::GetName(CString& out) const {
-    if (!m_owner) return;
-    CString path;
-    m_owner->GetSourceName(path);
-    out = NameWithoutExtension(path);
+    if (m_owner) out = m_owner->GetFileNamePart();
 }
 
 CErrorAutoThrow CCacheableThumbnail::Cache(CStatusControl* status) {

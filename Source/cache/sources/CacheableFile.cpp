@@ -44,7 +44,7 @@ CString VCacheableFile::GetDefaultCategory(ICacheableObjectEnumerator* enumerato
     CComPtr<VCacheableFileEnumerator> files;
     if (!enumerator || FAILED(enumerator->QueryInterface(IID_VCacheableFileEnumerator, reinterpret_cast<void**>(&files))))
         return CString();
-    return files->GetDefaultCategoryForFolder(m_path.Left(m_path.ReverseFind(u'\\') + 1));
+    return files->GetDefaultCategoryForFolder(GetFolderPart());
 }
 
 CErrorAutoThrow VCacheableFile::SerializeOutSource(CFile* file) const {

@@ -51,9 +51,7 @@ CErrorAutoThrow VCacheableFileEnumerator::GetFirst() {
 bool VCacheableFileEnumerator::GetNext(ICacheableObjectSource** out) {
     while (m_cursor < m_files.size()) {
         const auto& [path, lastWrite] = m_files[m_cursor++];
-        const CString name = path.Mid(path.ReverseFind(u'\\') + 1);
-        const int dot = name.ReverseFind(u'.');
-        const CString extension = dot < 0 ? CString() : name.Mid(dot + 1);
+        const CString extension = GetPathExtension(path);
         if (m_extensions.size() >= 2 && !m_extensions.count(extension)) continue;
         if (extension.CompareNoCase(u"qbf") == 0) continue;
         VCacheableFile* source = nullptr;
@@ -70,9 +68,7 @@ bool VCacheableFileEnumerator::GetNext(ICacheableObjectSource** out) {
 bool VCacheableFileEnumerator::IsDisabled(ICacheableObjectSource* source) {
     CComPtr<VCacheableFile> file;
     if (!source || FAILED(source->QueryInterface(IID_VCacheableFile, reinterpret_cast<void**>(&file)))) return false;
-    CString path;
-    file->GetSourceName(path);
-    return m_disabledFolders.count(path.Left(path.ReverseFind(u'\\') + 1)) > 0;
+    return m_disabledFolders.count(file->GetFolderPart()) > 0;
 }
 
 bool VCacheableFileEnumerator::IsFolderIncluded(const CString& folder) {
