@@ -12,7 +12,12 @@
 #endif
 
 #ifdef NEXA_HEAP_PEAK
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own calls (gcc ships no header for them).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                              void (*onFree)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void* pointer);
+}
 #endif
 
 namespace heappeak {
@@ -35,7 +40,7 @@ inline void OnMalloc(const volatile void*, size_t size) {
 }
 inline void OnFree(const volatile void* pointer) {
     SCounter& c = Counter();
-    if (c.on && pointer) c.current -= (long long)__sanitizer_get_allocated_size(const_cast<const void*>(pointer));
+    if (c.on && pointer) c.current -= (long long)__sanitizer_get_allocated_size(pointer);
 }
 
 class CScope {
