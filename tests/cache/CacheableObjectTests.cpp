@@ -214,10 +214,13 @@ TEST(CacheSurrogate, CountsAsCachedButHasNoPixels) {
 TEST(CacheableThumbnail, CacheNeedsAnOwnerWithParameters) {
     CCacheableThumbnail orphan;
     EXPECT_EQ(orphan.Cache(nullptr).Take(), 110);
+    CComPtr<CCacheableThumbnailFile> noParameters(new CCacheableThumbnailFile);
+    CCacheableThumbnail withoutParameters(noParameters);
+    EXPECT_EQ(withoutParameters.Cache(nullptr).Take(), 110);
     auto noUtility = ThumbnailEnumerator(nullptr);
-    CCacheableThumbnailFile bare(const_cast<SCacheableThumbParams*>(&noUtility->GetThumbParams()), noUtility);
-    bare.AddRef();
-    CCacheableThumbnail withoutUtility(&bare);
+    CComPtr<CCacheableThumbnailFile> bare(
+        new CCacheableThumbnailFile(const_cast<SCacheableThumbParams*>(&noUtility->GetThumbParams()), noUtility));
+    CCacheableThumbnail withoutUtility(bare);
     EXPECT_EQ(withoutUtility.Cache(nullptr).Take(), 110);
 }
 
