@@ -9,6 +9,7 @@
 #include <vector>
 #include "imaging/Adjustments/AdjustmentOps.h"
 #include "imaging/Adjustments/AdjustmentSelect.h"
+#include "imaging/Adjustments/ChannelTableMap.h"
 #include "imaging/Compositor/Compositor.h"
 
 namespace {
@@ -248,4 +249,22 @@ TEST(AdjustmentRows, LuminanceWithIdentityTablesKeepsEveryPixel) {
         rowFunction(&ctx);
         EXPECT_EQ(row, before) << mode;
     }
+}
+
+// Rows that reduce to tables, at every length around the blocks the wide
+// loop takes, against the tables applied byte by byte.
+TEST(AdjustmentRows, ChannelTableMapAtEveryLength) {
+    std::mt19937 rng(5);
+    BYTE tables[3][256];
+    for (auto& table : tables) for (BYTE& v : table) v = BYTE(rng());
+    for (int px : {1, 3})
+        for (int32_t count = 0; count <= 450; ++count) {
+            std::vector<BYTE> row(size_t(count) * px + 7);
+            for (BYTE& v : row) v = BYTE(rng());
+            std::vector<BYTE> want = row;
+            for (size_t i = 0; i < size_t(count) * px; ++i) want[i] = tables[px == 3 ? i % 3 : 0][want[i]];
+            const BYTE* const byChannel[3] = {tables[0], tables[1], tables[2]};
+            MapChannelTables(row.data(), count, px, byChannel);
+            ASSERT_EQ(row, want) << "px " << px << " count " << count;
+        }
 }

@@ -7,6 +7,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include "AdjustLayerParams.h"
 #include "QColorModels.h"
 #include "wintypes.h"
@@ -36,14 +37,32 @@ inline BYTE MixChannel(const SAdjustMixWeights& w, const BYTE* p) {
     const int64_t sum = int64_t(w.red) * p[2] + int64_t(w.green) * p[1] + int64_t(w.blue) * p[0] + int64_t(w.constant) * 255;
     return ClampByte(sum / 100);
 }
+// The same in 32 bits, for weights whose sums cannot leave that range.
+inline BYTE MixChannel32(const SAdjustMixWeights& w, const BYTE* p) {
+    const int32_t sum = w.red * int32_t(p[2]) + w.green * int32_t(p[1]) + w.blue * int32_t(p[0]) + w.constant * 255;
+    return BYTE(std::clamp(sum / 100, 0, 255));
+}
+inline bool MixFits32(const SAdjustMixWeights& w) {
+    auto magnitude = [](int32_t v) { return v < 0 ? -int64_t(v) : int64_t(v); };
+    return (magnitude(w.red) + magnitude(w.green) + magnitude(w.blue) + magnitude(w.constant)) * 255 <= INT32_MAX;
+}
 
 // A source fills A (one entry per channel, in byte order) from the pixel p
-// of Px bytes. PerChannel sources give each channel from that channel alone.
+// of Px bytes; A may be p itself. PerChannel sources give each channel from
+// that channel alone.
+template <int Px, class Source>
+void AdjustEach(const Source& src, BYTE* p, int32_t count) {
+    for (int32_t i = 0; i < count; ++i, p += Px) src.template Adjust<Px>(p, p);
+}
+
 struct ChannelTables {
     static constexpr bool kPerChannel = true;
     const BYTE* table[3];
     explicit ChannelTables(const SAdjustLayerParams& d)
         : table{d.channelTables[0], d.channelTables[1], d.channelTables[2]} {}
+    // The table of channel k on pixels of Px bytes.
+    template <int Px>
+    const BYTE* TableOf(int k) const { return Px == 3 ? table[k] : table[2]; }
     template <int Px>
     void Adjust(const BYTE* p, BYTE* A) const {
         if constexpr (Px == 3) {
@@ -58,6 +77,8 @@ struct MasterTable {
     static constexpr bool kPerChannel = true;
     const BYTE* table;
     explicit MasterTable(const SAdjustLayerParams& d) : table(d.masterTable) {}
+    template <int Px>
+    const BYTE* TableOf(int) const { return table; }
     template <int Px>
     void Adjust(const BYTE* p, BYTE* A) const {
         for (int k = 0; k < Px; ++k) A[k] = table[p[k]];
@@ -116,15 +137,40 @@ struct HslTables {
 
 struct ChannelMix {
     static constexpr bool kPerChannel = false;
-    const SAdjustMixWeights* weights[3];
+    SAdjustMixWeights weights[3];
+    bool fits32;
     explicit ChannelMix(const SAdjustLayerParams& d)
-        : weights{d.mixMonochrome ? &d.mixWeights[2] : &d.mixWeights[0],
-                  d.mixMonochrome ? &d.mixWeights[2] : &d.mixWeights[1], &d.mixWeights[2]} {}
+        : weights{d.mixWeights[d.mixMonochrome ? 2 : 0], d.mixWeights[d.mixMonochrome ? 2 : 1], d.mixWeights[2]},
+          fits32(MixFits32(weights[0]) && MixFits32(weights[1]) && MixFits32(weights[2])) {}
     template <int Px>
     void Adjust(const BYTE* p, BYTE* A) const {
         static_assert(Px == 3, "colour pixels only");
-        for (int k = 0; k < 3; ++k) A[k] = MixChannel(*weights[k], p);
+        BYTE out[3];
+        for (int k = 0; k < 3; ++k) out[k] = fits32 ? MixChannel32(weights[k], p) : MixChannel(weights[k], p);
+        std::memcpy(A, out, 3);
+    }
+    // A run of pixels replaced by their adjusted values, the weights held in
+    // locals (stores through a byte pointer would otherwise reload them).
+    template <int Px>
+    void AdjustRun(BYTE* p, int32_t count) const {
+        if (!fits32) return AdjustEach<Px>(*this, p, count);
+        const int32_t r0 = weights[0].red, g0 = weights[0].green, b0 = weights[0].blue, c0 = weights[0].constant * 255;
+        const int32_t r1 = weights[1].red, g1 = weights[1].green, b1 = weights[1].blue, c1 = weights[1].constant * 255;
+        const int32_t r2 = weights[2].red, g2 = weights[2].green, b2 = weights[2].blue, c2 = weights[2].constant * 255;
+        for (int32_t i = 0; i < count; ++i, p += 3) {
+            const int32_t B = p[0], G = p[1], R = p[2];
+            p[0] = BYTE(std::clamp((r0 * R + g0 * G + b0 * B + c0) / 100, 0, 255));
+            p[1] = BYTE(std::clamp((r1 * R + g1 * G + b1 * B + c1) / 100, 0, 255));
+            p[2] = BYTE(std::clamp((r2 * R + g2 * G + b2 * B + c2) / 100, 0, 255));
+        }
     }
 };
+
+// A run of pixels replaced by their adjusted values.
+template <int Px, class Source>
+void AdjustRun(const Source& src, BYTE* p, int32_t count) {
+    if constexpr (requires { src.template AdjustRun<Px>(p, count); }) src.template AdjustRun<Px>(p, count);
+    else AdjustEach<Px>(src, p, count);
+}
 
 }  // namespace adjust

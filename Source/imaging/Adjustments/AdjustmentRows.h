@@ -5,7 +5,9 @@
 // Only the canvas row is written; masks are read, never written.
 #pragma once
 #include <cstring>
+#include <type_traits>
 #include "AdjustedValues.h"
+#include "ChannelTableMap.h"
 #include "imaging/Compositor/BlendOps.h"
 
 namespace adjust {
@@ -150,6 +152,11 @@ struct InPlace {
 // and source that work channel by channel reduce to one table a channel.
 template <class Family, class Source, int Px>
 void AdjustRowByTables(const Row& r, const Source& src) {
+    if (std::is_same_v<Family, Normal> && r.o == 255) {
+        // Full share over full coverage: the source's own tables.
+        const BYTE* const own[3] = {src.template TableOf<Px>(0), src.template TableOf<Px>(1), src.template TableOf<Px>(2)};
+        return MapChannelTables(r.canvas, r.count, Px, own);
+    }
     BYTE tables[Px][256];
     for (int v = 0; v < 256; ++v) {
         BYTE p[Px];
@@ -157,9 +164,8 @@ void AdjustRowByTables(const Row& r, const Source& src) {
         Family::template Pixel<Px>(r, src, p, 255, 255, 0);
         for (int k = 0; k < Px; ++k) tables[k][v] = p[k];
     }
-    BYTE* p = r.canvas;
-    for (int32_t i = 0; i < r.count; ++i, p += Px)
-        for (int k = 0; k < Px; ++k) p[k] = tables[k][p[k]];
+    const BYTE* const composed[3] = {tables[0], tables[Px == 3 ? 1 : 0], tables[Px == 3 ? 2 : 0]};
+    MapChannelTables(r.canvas, r.count, Px, composed);
 }
 
 template <class Family, class Source, int Px>
@@ -167,8 +173,10 @@ void AdjustRow(const SBlendRowContext* ctx) {
     const Row r(ctx);
     if (r.count < 1 || r.o == 0) return;  // opacity 0 leaves every pixel
     const Source src(*ctx->adjustment);
-    if constexpr (Family::kPerChannel && Source::kPerChannel) {
-        if (!r.layerMask && !r.canvasMask) return AdjustRowByTables<Family, Source, Px>(r, src);
+    if (!r.layerMask && !r.canvasMask) {
+        if constexpr (Family::kPerChannel && Source::kPerChannel) return AdjustRowByTables<Family, Source, Px>(r, src);
+        // Normal at full opacity over full coverage: every pixel takes its adjusted value.
+        if (std::is_same_v<Family, Normal> && r.o == 255) return AdjustRun<Px>(src, r.canvas, r.count);
     }
     BYTE* p = r.canvas;
     for (int32_t i = 0; i < r.count; ++i, p += Px)
