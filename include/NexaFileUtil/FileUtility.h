@@ -181,6 +181,14 @@ private:
     CErrorAutoThrow RegisterPluginCommand(INexaCommand* command, bool& found);
 
     CErrorAutoThrow InitializeFileRequest(tSFILEREQUEST* request, SConduit* conduit, SThumbnailSpecs* specs);
+    // The common body of every save: the file object, the encode, clean-up.
+    CErrorAutoThrow SaveImage(tSFILEREQUEST* request);
+    // The write list's preparation without questions; a prepared image
+    // replaces the caller's.
+    CErrorAutoThrow PrepImage(SEncodeParms* parms, CRowIterator& image);
+    CErrorAutoThrow PrepImage(bool ask, bool merging, SDimension size, unsigned short bits, bool grey,
+                              SEncodeParms* parms, const CRowIterator& source, CRowIterator& result,
+                              unsigned long alphas, CStatusControl* status);
     // The common body of every open: identification, open options, file
     // object, decode, clean-up and the format module's warnings.
     CErrorAutoThrow OpenImageFile(tSFILEREQUEST* request);

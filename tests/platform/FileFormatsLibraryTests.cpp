@@ -95,6 +95,17 @@ TEST(FileFormatsLibrary, FreeLayerDetachesItsFourRasters) {
     EXPECT_EQ(FreeLayer(nullptr).Take(), 0);
 }
 
+// A kind-7 raster left in the record is the record's: FreeLayer deletes it
+// (the sanitizer build sees a leak otherwise).
+TEST(FileFormatsLibrary, FreeLayerDeletesALeftKind7Raster) {
+    SLayerData layer{};
+    layer.size = SLayerData::kSize;
+    layer.kind7.raster120 = new CRowIteratorBands;
+    ASSERT_EQ(layer.kind7.raster120->Create(2, 2, EQPixelFormat(7)).Take(), 0);
+    EXPECT_EQ(FreeLayer(&layer).Take(), 0);
+    EXPECT_EQ(layer.kind7.raster120, nullptr);
+}
+
 IBinAccessor* NewBlock(size_t bytes) { return QMM_ALLOC(QMM_GHND, bytes).Detach(); }
 
 void FillPaint(SShapePaint& paint) {

@@ -1,5 +1,6 @@
 // The language service: call-backs run when the path is set, the own
 // search, module records and the resource lock.
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
@@ -41,7 +42,7 @@ TEST(LanguageService, RecordsOutsideACallBackGoUnderTheFileStem) {
 }
 
 TEST(LanguageService, OwnSearchLoadsAsDataFromItsFolders) {
-    auto root = std::filesystem::path(::testing::TempDir()) / "nexa-language-search";
+    auto root = std::filesystem::path(::testing::TempDir()) / ("nexa-language-search-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "one");
     std::filesystem::create_directories(root / "two");

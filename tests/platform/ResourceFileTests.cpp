@@ -1,4 +1,5 @@
 // The language resource data file format and the MFC lookups over it.
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 class CurrentResources : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto folder = std::filesystem::path(::testing::TempDir()) / "nexa-current-resources";
+        auto folder = std::filesystem::path(::testing::TempDir()) / ("nexa-current-resources-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         std::ofstream(folder / "Apprc.res") << kSource;
         m_resources = LoadLibraryExW(nexa::Utf8ToUtf16((folder / "Apprc.dll").string()).c_str(), nullptr,

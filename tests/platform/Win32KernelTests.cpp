@@ -2,6 +2,7 @@
 // messages, module loading, file attributes and the registry store.
 #include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +19,8 @@ std::filesystem::path TestFolder() {
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name)
         if (c == '/') c = '_';
-    auto folder = std::filesystem::path(::testing::TempDir()) / ("nexa-" + name);
+    // Per process, so parallel runs of the suite never share a registry file.
+    auto folder = std::filesystem::path(::testing::TempDir()) / ("nexa-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;

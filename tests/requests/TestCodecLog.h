@@ -40,6 +40,20 @@ struct STestDecodeScript {
     unsigned resolvedMode = 0;  // of the open options
     unsigned char fastSmall = 0;
     unsigned char rawUnprocessed = 0;
+
+    // Saves: whether the codec writes formats, what Encode answers after it
+    // wrote its file, and what it saw of the last encode.
+    bool canWrite = false;
+    int encodeResult = 0;
+    int encodes = 0;
+    unsigned encodedFormat = 0;
+    unsigned encodedCompression = 0;
+    unsigned encodedVersion = 0;
+    unsigned char encodedBrush[8] = {};
+    bool encodedComposite = true;
+    unsigned encodedFlags = 0;
+    int encodedWidth = 0;
+    unsigned char encodedShade = 0;
 };
 
 #define NEXA_TEST_DECODE_SCRIPT_NAME "g_requestsTestDecodeScript"

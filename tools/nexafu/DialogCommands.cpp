@@ -150,13 +150,7 @@ int RunOptions(int argc, char** argv) {
     bool cancel = false, scripted = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--set") == 0 && i + 1 < argc) {
-            std::string assignment = argv[++i];
-            size_t eq = assignment.find('=');
-            const SField* field = nullptr;
-            for (const auto& f : kFields)
-                if (eq != std::string::npos && assignment.compare(0, eq, f.name) == 0 && eq == std::strlen(f.name)) field = &f;
-            if (!field) return OptionsUsage();
-            encfield::Set(&rec, field->field, std::atoi(assignment.c_str() + eq + 1));
+            if (!SetEncodeField(rec, argv[++i])) return OptionsUsage();
         } else if (std::strcmp(argv[i], "--click") == 0 && i + 1 < argc) {
             UINT id = UINT(std::strtoul(argv[++i], nullptr, 10));
             user.Then([id](CDialogSession& s) { s.Click(id); });
@@ -197,6 +191,17 @@ int RunOptions(int argc, char** argv) {
 }
 
 }  // namespace
+
+bool SetEncodeField(SEncodeParms& parms, const std::string& assignment) {
+    const size_t eq = assignment.find('=');
+    if (eq == std::string::npos) return false;
+    for (const auto& f : kFields) {
+        if (assignment.compare(0, eq, f.name) != 0 || eq != std::strlen(f.name)) continue;
+        encfield::Set(&parms, f.field, std::atoi(assignment.c_str() + eq + 1));
+        return true;
+    }
+    return false;
+}
 
 bool IsDialogCommand(const char* word) { return std::strcmp(word, "names") == 0 || std::strcmp(word, "options") == 0; }
 

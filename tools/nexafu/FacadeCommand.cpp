@@ -7,6 +7,7 @@
 #include <string>
 #include "FileUtility.h"
 #include "HostAppHook.h"
+#include "HostDocument.h"
 #include "HostExecutionContext.h"
 
 namespace {
@@ -49,7 +50,11 @@ int RunFacadeCommand(int argc, char** argv) {
         IFileUtility& requests = *asked;
         CHostAppHook hook(profile);
         CComPtr<CHostExecutionContext> context(new CHostExecutionContext());
-        const QiroErrorCode initialized = requests.Initialize(&hook, context.p, nullptr, nullptr, nullptr).Take();
+        // The host's document model: its factories go to the facade and to commands.
+        CHostDocumentFactories model;
+        context->Application().SetDocumentFactories(model.Objects(), model.Values(), model.Properties());
+        const QiroErrorCode initialized =
+            requests.Initialize(&hook, context.p, model.Objects(), model.Properties(), model.Values()).Take();
         std::printf("initialize: %d\n", initialized);
         IImageCodec* codec = facade.GetImageCodec();
         if (!codec) {

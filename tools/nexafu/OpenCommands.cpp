@@ -21,16 +21,6 @@ namespace {
 constexpr const char* kInfoUsage = "usage: nexafu info FILE\n";
 constexpr const char* kOpenUsage = "usage: nexafu open FILE [--format N] [--memory]\n";
 
-// A status control whose progress goes to nexafu's progress line.
-struct SProgress {
-    CProgressLineSink sink;
-    CStatusControl status;
-    explicit SProgress(const char* file) {
-        status.SetSink(&sink);
-        status.m_bShowStatus = 1;
-        status.SetText(nexa::Utf8ToUtf16(std::string("reading ") + file).c_str());
-    }
-};
 
 const char* UnitName(uint32_t unit) { return unit == 1 ? "inch" : unit == 2 ? "centimetre" : "unit"; }
 
@@ -74,7 +64,7 @@ int RunInfoCommand(int argc, char** argv) {
         return 1;
     }
     SImageInfo info;
-    SProgress progress(argv[0]);
+    SProgress progress(std::string("reading ") + argv[0]);
     const std::u16string path = nexa::Utf8ToUtf16(argv[0]);
     const QiroErrorCode code =
         session.Facade()->OpenImageInfo(path.c_str(), info, QFF_NONE, &progress.status, false, false).Take();
@@ -111,7 +101,7 @@ int RunOpenCommand(int argc, char** argv) {
     CRowIterator image;
     SImageInfo info;
     CEncodeParmsHolder parms;
-    SProgress progress(file);
+    SProgress progress(std::string("reading ") + file);
     QiroErrorCode code = 0;
     if (memory) {
         std::vector<char> bytes;

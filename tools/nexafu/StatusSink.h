@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 #include "QStatusControl.h"
+#include "wstr.h"
 
 class CProgressLineSink final : public IQStatusSink {
 public:
@@ -21,4 +22,16 @@ private:
     std::string m_text;
     int m_lastTenth = -1;
     bool m_lineOpen = false;
+};
+
+// A status control whose progress goes to nexafu's progress line, starting
+// with `text`.
+struct SProgress {
+    CProgressLineSink sink;
+    CStatusControl status;
+    explicit SProgress(const std::string& text) {
+        status.SetSink(&sink);
+        status.m_bShowStatus = 1;
+        status.SetText(nexa::Utf8ToUtf16(text).c_str());
+    }
 };

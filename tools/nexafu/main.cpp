@@ -5,9 +5,11 @@
 // interface.
 #include <cstdio>
 #include <cstring>
+#include "ConvertCommand.h"
 #include "DialogCommands.h"
 #include "FacadeCommand.h"
 #include "OpenCommands.h"
+#include "PreserveCommands.h"
 #include "RegistryCommands.h"
 #include "HostModule.h"
 #include "QiroWindowMessages.h"
@@ -16,7 +18,9 @@ namespace {
 int Usage(bool asked = false) {
     std::fprintf(asked ? stdout : stderr,
                  "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | formats | identify FILE... |\n"
-                 "              info FILE | open FILE [--format N] [--memory] | names ... | options ...]\n");
+                 "              info FILE | open FILE [--format N] [--memory] |\n"
+                 "              convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] | names ... | options ... |\n"
+                 "              preserve FILE [--move] [--capture] | restore FILE | cleanup FILE [--folder]]\n");
     return asked ? 0 : 2;
 }
 
@@ -28,7 +32,11 @@ struct SRequestCommand {
 constexpr SRequestCommand kRequestCommands[] = {{"formats", &RunFormatsCommand},
                                                 {"identify", &RunIdentifyCommand},
                                                 {"info", &RunInfoCommand},
-                                                {"open", &RunOpenCommand}};
+                                                {"open", &RunOpenCommand},
+                                                {"convert", &RunConvertCommand},
+                                                 {"preserve", &RunPreserveCommand},
+                                                 {"restore", &RunRestoreCommand},
+                                                 {"cleanup", &RunCleanupCommand}};
 
 const SRequestCommand* FindRequestCommand(const char* word) {
     for (const SRequestCommand& command : kRequestCommands)

@@ -6,35 +6,17 @@
 #include <cstring>
 #include "Exif.h"
 #include "FlatReadConduit.h"
+#include "conduits/ConduitRecordCopies.h"
 #include "IPTC.h"
 #include "QFFRelease.h"
+
+using conduit_copy::CopyCreatorInfo;
+using conduit_copy::CopyText;
 
 namespace {
 
 // Encode parameters are copied through the one holder of their shared array.
 void CopyParms(SEncodeParms& to, const SEncodeParms& from) { EncodeParmsCopy(to, from); }
-
-// At most capacity - 1 bytes of text, never read past them, and a NUL.
-template <size_t N>
-void CopyText(char (&field)[N], const char* text) {
-    const size_t length = strnlen(text, N - 1);
-    std::memcpy(field, text, length);
-    std::memset(field + length, 0, N - length);
-}
-
-void CopyCreatorInfo(SCreatorInfo& to, const SCreatorInfo& from) {
-    std::memset(&to, 0, sizeof to);
-    to.size = SCreatorInfo::kSize;
-    CopyText(to.text1, from.text1);
-    CopyText(to.text2, from.text2);
-    CopyText(to.text3, from.text3);
-    CopyText(to.text4, from.text4);
-    CopyText(to.text5, from.text5);
-    CopyText(to.text6, from.text6);
-    CopyText(to.text7, from.text7);
-    std::memcpy(to.stamp1, from.stamp1, sizeof to.stamp1);
-    std::memcpy(to.stamp2, from.stamp2, sizeof to.stamp2);
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "BlendRanges.h"
 #include "wintypes.h"
 
 enum EBlendMode : uint8_t {
@@ -38,17 +39,8 @@ struct SBlendRangeRecord {
 static_assert(sizeof(SBlendRangeRecord) == 40);
 constexpr uint32_t kBlendRangeIdentityWord = 0xFFFF0000u;  // (0, 0, 255, 255)
 
-struct SBlendRangeTables {
-    int32_t activeCount;
-    BYTE identityThis[5];
-    BYTE identityUnder[5];
-    BYTE rampsThis[5][256];
-    BYTE rampsUnder[5][256];
-};
-static_assert(offsetof(SBlendRangeTables, identityThis) == 4);
-static_assert(offsetof(SBlendRangeTables, identityUnder) == 9);
-static_assert(offsetof(SBlendRangeTables, rampsThis) == 14);
-static_assert(offsetof(SBlendRangeTables, rampsUnder) == 1294);
+// SBlendRangeTables, the tables a layer composites with, is the head of the
+// host's blend-range record (BlendRanges.h).
 
 struct SAdjustLayerParams;
 

@@ -1,10 +1,8 @@
-// Lossless flips and turns of JPEG files. Output goes to the target path, or,
-// when source and target are the same file, to a "Sav" temporary file beside
-// it that replaces the source by one atomic rename.
+// Lossless flips and turns of JPEG files. Output goes to the target path; a
+// source turned in place is replaced by the imaging library's write, which
+// goes through a temporary file beside it and one atomic rename.
 #include <sys/stat.h>
 
-#include <cstdio>
-#include <memory>
 
 #include "imaging/codec/GdiplusCodec.h"
 #include "imaging/codec/GdiplusCodecTempFile.h"
@@ -56,34 +54,23 @@ CErrorAutoThrow CGdiplusCodec::Transform(const WCHAR* sourcePath, const WCHAR* t
         if (!sourcePath || !targetPath || !GetTransformParameter(transform, value)) return QERR::InvalidArgument;
         const std::string source = NativePath(sourcePath);
         const bool inPlace = SameFile(source, NativePath(targetPath));
-        std::unique_ptr<CSavTempFile> temp;
-        if (inPlace) {
-            temp = std::make_unique<CSavTempFile>(FolderOf(source));
-            if (!temp->Created()) return QERR::SaveFailed;
-        } else if (wcslen16(targetPath) > kMaxTargetLength) {
-            return QERR::InvalidArgument;  // refused, never cut
-        }
-        const WCHAR* output = inPlace ? temp->Path() : targetPath;
-        {
-            Image image(sourcePath);
-            if (image.GetLastStatus() != Ok) return QERR::SaveFailed;
-            // Only JPEG data turns without loss; anything else is left alone.
-            GUID raw{};
-            if (image.GetRawFormat(&raw) != Ok || raw != ImageFormatJPEG) return QERR::SaveFailed;
-            CLSID jpeg{};
-            if (!GetEncoderClsid(u"image/jpeg", &jpeg)) return QERR::WrongFileType;
-            EncoderParameters params{1, {{EncoderTransformation, 1, EncoderParameterValueTypeLong, &value}}};
-            if (image.Save(output, &jpeg, &params) != Ok) return QERR::SaveFailed;
-        }
         if (inPlace) {
             // A read-only source is not replaced, as on Windows: the owner's write
             // bit decides, whoever runs the request.
             struct stat st {};
-            if (::stat(source.c_str(), &st) != 0 || !(st.st_mode & S_IWUSR)) return QERR::WriteFailed;
-            ::chmod(temp->NativePath().c_str(), st.st_mode & 07777);  // the replaced file keeps its mode
-            if (std::rename(temp->NativePath().c_str(), source.c_str()) != 0) return QERR::WriteFailed;
-            temp->Release();
+            if (::stat(source.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) return QERR::WriteFailed;
+        } else if (wcslen16(targetPath) > kMaxTargetLength) {
+            return QERR::InvalidArgument;  // refused, never cut
         }
+        Image image(sourcePath);
+        if (image.GetLastStatus() != Ok) return QERR::SaveFailed;
+        // Only JPEG data turns without loss; anything else is left alone.
+        GUID raw{};
+        if (image.GetRawFormat(&raw) != Ok || raw != ImageFormatJPEG) return QERR::SaveFailed;
+        CLSID jpeg{};
+        if (!GetEncoderClsid(u"image/jpeg", &jpeg)) return QERR::WrongFileType;
+        EncoderParameters params{1, {{EncoderTransformation, 1, EncoderParameterValueTypeLong, &value}}};
+        if (image.Save(inPlace ? sourcePath : targetPath, &jpeg, &params) != Ok) return QERR::SaveFailed;
         return CErrorAutoThrow();
     });
     if (result.IsError())

@@ -16,17 +16,16 @@
 #include "requests/dispatch/RequestConduit.h"
 #include "requests/support/OperationGuard.h"
 #include "conduits/flatread/FlatReadConduit.h"
+#include "requests/facade/RequestArguments.h"
+
+using request_arguments::RaiseForEmptyPath;
+using request_arguments::TracedPath;
 
 namespace {
 
 constexpr EQiroFileFormats kBrushFormat = QFF_LUM;
 constexpr int32_t kDefaultThumbnailSide = 300;
 
-const WCHAR* TracedPath(const WCHAR* path) { return path ? path : u"INV_FILENAME"; }
-
-void RaiseForEmptyPath(const WCHAR* path) {
-    if (!path || !*path) throw CQException(QERR::EmptyPath);
-}
 void RaiseForWrongParms(const SEncodeParms* parms) {
     if (parms && parms->size != SEncodeParms::kSize) throw CQException(QERR::InvalidArgument);
 }

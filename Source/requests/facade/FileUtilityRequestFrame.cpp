@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr size_t kPathChars = 512;
+constexpr size_t kPathChars = kFileRequestPathChars;
 constexpr size_t kAppNameChars = 63;
 
 // The optional warnings a format module may record, and their warning types.

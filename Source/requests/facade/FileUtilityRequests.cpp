@@ -1,5 +1,5 @@
 // Operations of the facade whose requests are not part of this build yet:
-// the layered, thumbnail and save requests, transforms and metadata. Each
+// the layered and thumbnail requests, layered saves, transforms and metadata. Each
 // answers 124 (not supported); the out-pointer checks that the facade itself
 // makes still answer 101.
 #include "FileUtility.h"
@@ -34,23 +34,11 @@ CErrorAutoThrow CFileUtility::SaveImageGraphicMem(vcQFile*, IQGLGraphic*, VQGLOb
                                                   SThumbnailSpecs*, CStatusControl*, const WCHAR*, bool) {
     return kNotBuilt;
 }
-CErrorAutoThrow CFileUtility::SaveImageFlat(const WCHAR*, CRowIterator&, SEncodeParms*, SThumbnailSpecs*, SImageInfo*,
-                                            CStatusControl*, const WCHAR*, bool) {
-    return kNotBuilt;
-}
-CErrorAutoThrow CFileUtility::SaveImageFlatMem(vcQFile*, CRowIterator&, CRowIterator*, SEncodeParms*,
-                                               SThumbnailSpecs*, SImageInfo*, CStatusControl*, const WCHAR*, bool) {
-    return kNotBuilt;
-}
 CErrorAutoThrow CFileUtility::SaveVornelDataOnly(const WCHAR*, SEncodeParms&, CStatusControl*, const WCHAR*) {
     return kNotBuilt;
 }
 CErrorAutoThrow CFileUtility::SaveVornelGraphic(const WCHAR*, IQGLGraphic*, VQGLObjectFactory*, SEncodeParms*,
                                                 SThumbnailSpecs*, CStatusControl*, const WCHAR*) {
-    return kNotBuilt;
-}
-CErrorAutoThrow CFileUtility::SaveBrushFile(const WCHAR*, CRowIterator&, const SBrushData&, CStatusControl*,
-                                            const WCHAR*) {
     return kNotBuilt;
 }
 CErrorAutoThrow CFileUtility::TransformFile(const WCHAR*, EFileTransform) { return kNotBuilt; }
@@ -71,10 +59,5 @@ CErrorAutoThrow CFileUtility::GetGradientDecoder(IGradientDecoder** decoder) {
 CErrorAutoThrow CFileUtility::GetGradientEncoder(IGradientEncoder** encoder) {
     if (!encoder) return QERR::InvalidArgument;
     *encoder = nullptr;
-    return kNotBuilt;
-}
-CErrorAutoThrow CFileUtility::GetAutoPreserveFile(const WCHAR*, CAutoPreserveFile** preserve, bool) {
-    if (!preserve) return QERR::InvalidArgument;
-    *preserve = nullptr;
     return kNotBuilt;
 }

@@ -11,6 +11,8 @@ class vcQFile;
 struct SConduit;
 
 constexpr uint32_t kFileRequestSize = 3504;
+// Characters a request's path, title and resources folder hold (a NUL follows).
+constexpr size_t kFileRequestPathChars = 512;
 
 enum EFileStorageKind : uint32_t {
     eStorageDisk = 1,

@@ -8,6 +8,9 @@ CErrorAutoThrow FreeLayer(SLayerData* layer) {
     layer->alpha.Detach();
     layer->imageWithAlpha.Detach();
     layer->mask.Detach();
+    // A kind-7 raster the reader did not hand on is the record's to free.
+    delete layer->kind7.raster120;
+    layer->kind7.raster120 = nullptr;
     return CErrorAutoThrow();
 }
 

@@ -9,19 +9,33 @@
 #include "QRowIterator.h"
 #include "QStatusControl.h"
 
+struct SBlendRangeTables;
+
 struct SQImagingProvider {
     CErrorAutoThrow (*ditherToPalette)(CStatusControl* status, const CRowIterator& source, CRowIterator& destination,
                                        int targetBits, int preQuantise, const BYTE* palette, BYTE kind,
                                        BYTE reduceStrength, WORD colorCount, DWORD strengthPercent);
     // Builds an octree palette of up to colorCount colours for the image; answers the count or -1.
     int32_t (*octreePalette)(const CRowIterator& image, WORD colorCount, RGBQUAD* palette);
+    // Lays layer (with its 8-bit mask) onto canvas in place, updating the canvas coverage.
+    CErrorAutoThrow (*compositeLayer)(CRowIterator& canvas, CRowIterator* canvasMask, CRowIterator& layer,
+                                      CRowIterator* layerMask, int opacity, int mode, const RECT* layerRect,
+                                      int keepCanvasMask, const SBlendRangeTables* tables);
 };
 void QSetImagingProvider(const SQImagingProvider* provider) noexcept;
 const SQImagingProvider* QGetImagingProvider() noexcept;
 
+// The module's layer compositor (same arguments); 124 without a provider.
+CErrorAutoThrow QCompositeLayer(CRowIterator& canvas, CRowIterator* canvasMask, CRowIterator& layer,
+                                CRowIterator* layerMask, int opacity, int mode, const RECT* layerRect,
+                                int keepCanvasMask, const SBlendRangeTables* tables);
+
 // Raises a 1-, 4- or 8-bit image to 4 bits (format 2), 8 bits (format 3, the
 // palette kept) or 24 bits (format 7). 101 for another depth or a lower one.
 CErrorAutoThrow IncreaseMaxColors(CStatusControl* status, const CRowIterator& input, CRowIterator& output, int bits);
+// The same to a pixel format: 2 (4 bits), 3 (8-bit indexed, the palette kept) or 7.
+CErrorAutoThrow IncreaseMaxColors(CStatusControl* status, const CRowIterator& input, CRowIterator& output,
+                                  EQPixelFormat format);
 
 // Dithers to a palette (the module's dither; same arguments).
 CErrorAutoThrow DitherDIB(CStatusControl* status, const CRowIterator& input, CRowIterator& output, int bits,
@@ -37,7 +51,8 @@ CErrorAutoThrow Odither(CStatusControl* status, const CRowIterator& input, CRowI
                         const WCHAR* text2, const WCHAR* text3, const WCHAR* text4, DWORD strengthPercent);
 
 // Makes the image 8-bit grey of pixel format 5: indexed images through their
-// palette, colour images by GreyScaleDIB; grey images stay.
+// palette, colour images by GreyScaleDIB; grey images stay. An image with an
+// alpha band keeps it: indexed with alpha (4) becomes grey with alpha (6).
 CErrorAutoThrow GreyScaleToQiroGreyScale(CRowIterator& image);
 
 struct SQDibStats {

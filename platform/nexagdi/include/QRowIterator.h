@@ -84,6 +84,12 @@ public:
     // Shows the pixels as another indexed depth (1, 4, 8 bits) or another
     // format of the same size; 0 restores the image's own format.
     CErrorAutoThrow SetPixelFormat(EQPixelFormat format, int modifyMode);
+    // Names the pixels' format anew without touching them, for every view of
+    // the store: only between formats of the same bits per pixel (101 otherwise).
+    CErrorAutoThrow OverridePixelFormat(EQPixelFormat format);
+    bool IsSameSizeAs(const CRowIterator& other) const noexcept {
+        return m_width == other.m_width && m_height == other.m_height;
+    }
     int GetImageModifyMode() const noexcept { return m_modifyMode; }
     CErrorAutoThrow SetChannelAccess(int channel, int mode);
     CErrorAutoThrow SetChannelAccess(EQChannelSet set, int mode);

@@ -45,6 +45,21 @@ CErrorAutoThrow IncreaseMaxColors(CStatusControl* status, const CRowIterator& in
     return QERR::Success;
 }
 
+CErrorAutoThrow IncreaseMaxColors(CStatusControl* status, const CRowIterator& input, CRowIterator& output,
+                                  EQPixelFormat format) {
+    const int bits = format == eQPF_4Bit ? 4 : format == eQPF_8BitIndexed ? 8 : format == eQPF_24BitRGB ? 24 : 0;
+    if (!bits || (format == eQPF_8BitIndexed && input.GetPixelFormat() == eQPF_8BitGrey)) return QERR::InvalidArgument;
+    return IncreaseMaxColors(status, input, output, bits);
+}
+
+CErrorAutoThrow QCompositeLayer(CRowIterator& canvas, CRowIterator* canvasMask, CRowIterator& layer,
+                                CRowIterator* layerMask, int opacity, int mode, const RECT* layerRect,
+                                int keepCanvasMask, const SBlendRangeTables* tables) {
+    const SQImagingProvider* p = QGetImagingProvider();
+    if (!p || !p->compositeLayer) return QERR::NotSupported;
+    return p->compositeLayer(canvas, canvasMask, layer, layerMask, opacity, mode, layerRect, keepCanvasMask, tables);
+}
+
 CErrorAutoThrow DitherDIB(CStatusControl* status, const CRowIterator& input, CRowIterator& output, int bits,
                           int preQuantise, const BYTE* palette, BYTE kind, BYTE reduceStrength, WORD colorCount,
                           DWORD strengthPercent) {
@@ -91,7 +106,25 @@ CErrorAutoThrow Odither(CStatusControl* status, const CRowIterator& input, CRowI
 
 CErrorAutoThrow GreyScaleToQiroGreyScale(CRowIterator& image) {
     if (!image.IsAttached()) return QERR::InvalidArgument;
-    if (image.GetPixelFormat() == eQPF_8BitGrey) return QERR::Success;
+    const EQPixelFormat own = image.GetPixelFormat();
+    if (own == eQPF_8BitGrey || own == eQPF_8BitGreyAlpha) return QERR::Success;
+    if (own == eQPF_8BitIndexedAlpha) {
+        CRowIteratorBands greyAlpha;
+        CErrorAutoThrow made = greyAlpha.Create(image.GetWidth(), image.GetHeight(), eQPF_8BitGreyAlpha);
+        if (made.IsError()) return made;
+        CErrorAutoThrow rows = QMapRows(nullptr, image, greyAlpha, [&](const BYTE* src, BYTE* dst) {
+            for (LONG x = 0; x < image.GetWidth(); ++x) {
+                const RGBQUAD* pal = image.GetPalette();
+                const int n = image.GetPaletteCount();
+                const BYTE i = src[2 * x];
+                dst[2 * x] = pal && i < n ? QGreyOf(pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue) : 0;
+                dst[2 * x + 1] = src[2 * x + 1];
+            }
+        });
+        if (rows.IsError()) return rows;
+        image = greyAlpha;
+        return QERR::Success;
+    }
     CRowIteratorBands grey;
     CErrorAutoThrow rc = GreyScaleDIB(nullptr, image, grey, nullptr);
     if (rc.IsError()) return rc;

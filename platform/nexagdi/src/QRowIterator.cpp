@@ -273,6 +273,15 @@ CErrorAutoThrow CRowIterator::SetPixelFormat(EQPixelFormat format, int modifyMod
     return QERR::Success;
 }
 
+CErrorAutoThrow CRowIterator::OverridePixelFormat(EQPixelFormat format) {
+    if (!m_pStore) return QERR::InvalidArgument;
+    const CQPixelFormat to(format), own(m_pStore->format);
+    if (!to.IsValid() || to.GetBitsPerPixel() != own.GetBitsPerPixel()) return QERR::InvalidArgument;
+    m_pStore->format = format;
+    m_shownFormat = 0;
+    return QERR::Success;
+}
+
 CErrorAutoThrow CRowIterator::SetChannelAccess(int channel, int mode) {
     if (!m_pStore) return QERR::InvalidArgument;
     int select;

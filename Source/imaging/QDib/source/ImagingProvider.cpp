@@ -1,6 +1,8 @@
-// Hands the graphics library the module's dither and palette builder, so its
-// conversions (DitherDIB, Dither2, Odither) run this code and no copy of it.
+// Hands the graphics library the module's dither, palette builder and layer
+// compositor, so its conversions (DitherDIB, Dither2, Odither) and the host's
+// document rendering run this code and no copy of it.
 #include "QConversions.h"
+#include "imaging/Compositor/Compositor.h"
 #include "imaging/QDib/QDib.h"
 
 namespace {
@@ -18,7 +20,15 @@ int32_t OctreePalette(const CRowIterator& image, WORD colorCount, RGBQUAD* palet
     return added ? count : -1;
 }
 
-const SQImagingProvider kProvider{Dither, OctreePalette};
+CErrorAutoThrow Composite(CRowIterator& canvas, CRowIterator* canvasMask, CRowIterator& layer, CRowIterator* layerMask,
+                          int opacity, int mode, const RECT* layerRect, int keepCanvasMask,
+                          const SBlendRangeTables* tables) {
+    if (mode < 0 || mode >= kBlendModeCount) mode = eBlendNormal;
+    return CompositeLayer(canvas, canvasMask, layer, layerMask, opacity, EBlendMode(mode), layerRect, keepCanvasMask,
+                          tables, nullptr, 0, nullptr);
+}
+
+const SQImagingProvider kProvider{Dither, OctreePalette, Composite};
 
 struct CProviderRegistration {
     CProviderRegistration() { QSetImagingProvider(&kProvider); }

@@ -429,6 +429,8 @@ GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID*
     if (!image || !filename || !*filename || !clsidEncoder) return InvalidParameter;
     const FormatEntry* format = gdip::FormatForEncoder(*clsidEncoder);
     if (!format) return FileNotFound;
+    nexa::CFileReplacement target(filename, "Sav");
+    if (Status begun = gdip::BeginFileReplacement(target); begun != Ok) return begun;
     gdip::ScopedBytes encoded;
     std::vector<BYTE>& out = encoded.bytes;
     if (const EncoderParameter* t = FindParam(params, EncoderTransformation)) {
@@ -436,7 +438,7 @@ GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID*
         if (format->rawFormat != ImageFormatJPEG) return InvalidParameter;
         if (image->RawFormat() != ImageFormatJPEG) return WrongState;
         if (!gdip::TransformJpeg(image->file, *static_cast<const ULONG*>(t->Value), out)) return ValueOverflow;
-        return gdip::WriteFileBytes(filename, out);
+        return gdip::CommitFileBytes(target, out);
     }
     gdip::EncodeOptions options;
     if (const EncoderParameter* q = FindParam(params, EncoderQuality)) {
@@ -449,7 +451,7 @@ GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID*
     gdip::ImageSpec spec = image->spec;
     spec.format = image->pixels.format;
     if (Status s = format->makeOutput()->Write(image->pixels, spec, options, out); s != Ok) return s;
-    return gdip::WriteFileBytes(filename, out);
+    return gdip::CommitFileBytes(target, out);
 }
 
 }  // namespace DllExports

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Objects.h"
+#include "winbase.h"
 #include "wstr.h"
 
 namespace gdip {
@@ -43,19 +44,18 @@ Status ReadFileBytes(const WCHAR* path, std::vector<BYTE>& out) {
     return Ok;
 }
 
-Status WriteFileBytes(const WCHAR* path, const std::vector<BYTE>& data) {
-    if (!path || !*path) return InvalidParameter;
-    int fd = ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return errno == EACCES ? AccessDenied : Win32Error;
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
+Status BeginFileReplacement(nexa::CFileReplacement& target) {
+    switch (target.Begin()) {
+    case ERROR_SUCCESS: return Ok;
+    case ERROR_ACCESS_DENIED: return AccessDenied;
+    case ERROR_INVALID_PARAMETER: return InvalidParameter;
+    default: return Win32Error;
     }
-    bool ok = ::close(fd) == 0 && done == data.size();
-    return ok ? Ok : Win32Error;
+}
+
+Status CommitFileBytes(nexa::CFileReplacement& target, const std::vector<BYTE>& data) {
+    if (target.Write(data.data(), data.size()) != ERROR_SUCCESS) return Win32Error;
+    return target.Commit() == ERROR_SUCCESS ? Ok : Win32Error;
 }
 
 Status OpenImage(std::vector<BYTE>&& file, GpImage& image) {

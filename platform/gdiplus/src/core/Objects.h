@@ -7,6 +7,7 @@
 
 #include "ByteStore.h"
 #include "Formats.h"
+#include "nexa_replace.h"
 
 namespace Gdiplus {
 
@@ -39,7 +40,11 @@ public:
 
 namespace gdip {
 Status ReadFileBytes(const WCHAR* path, std::vector<BYTE>& out);
-Status WriteFileBytes(const WCHAR* path, const std::vector<BYTE>& data);
+// A file is written in place of its target through the Win32 stand-in's
+// replace steps: begun (refusing a read-only target or a folder) before
+// anything is encoded, committed with the encoded bytes.
+Status BeginFileReplacement(nexa::CFileReplacement& target);
+Status CommitFileBytes(nexa::CFileReplacement& target, const std::vector<BYTE>& data);
 // Reads the header of file bytes into a new image (pixels not decoded).
 Status OpenImage(std::vector<BYTE>&& file, Gdiplus::GpImage& image);
 // Straight-ARGB picture of w x h drawn from the whole image (bilinear).

@@ -1,0 +1,23 @@
+// Checks and trace texts of the arguments every request of the facade
+// takes: a path must be given and fit the request record.
+#pragma once
+#include "FileRequest.h"
+#include "NexaErrorCodes.h"
+#include "wstr.h"
+
+namespace request_arguments {
+
+// The path as a trace line shows it.
+inline const WCHAR* TracedPath(const WCHAR* path) { return path ? path : u"INV_FILENAME"; }
+
+// 211 for a null or empty path.
+inline void RaiseForEmptyPath(const WCHAR* path) {
+    if (!path || !*path) throw CQException(QERR::EmptyPath);
+}
+
+// 101 for a path the request cannot hold whole: a cut path would name another file.
+inline void RaiseForLongPath(const WCHAR* path) {
+    if (path && wcslen16(path) > kFileRequestPathChars) throw CQException(QERR::InvalidArgument);
+}
+
+}  // namespace request_arguments

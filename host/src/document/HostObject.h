@@ -1,0 +1,147 @@
+// One host object class for every object type: properties, children, names,
+// references and change brackets, and, by type, the layer, container, frame
+// and adjustment interfaces. The document derives from it.
+#pragma once
+#include <map>
+#include <memory>
+#include <vector>
+#include "HostUnknown.h"
+
+class CHostObject : public IQGLGraphicDoc,
+                    public IQGLLayer,
+                    public IQGLContainer,
+                    public IQGLFrame,
+                    public IQGLAdjustment,
+                    public IQGLExtendedAdjustment,
+                    public IQGLAlphaChannel,
+                    public IQGLRasterLayer,
+                    public IQGLLayerKind2,
+                    public IQGLLayerKind3,
+                    public IQGLLayerGroup {
+public:
+    explicit CHostObject(EQGLObjectType type) : m_type(type) {}
+    ~CHostObject() override;
+
+    static CHostObject* From(IUnknown* object);
+    bool IsLayer() const;
+
+    // IQGLGraphicDoc
+    CErrorAutoThrow AddProperty(IQGLProperty* property, int flags) override;
+    CErrorAutoThrow ObtainValue(EQGLPropertyId id, EQGLValueType type, IQGLValue** out, uint32_t flags) override;
+    CErrorAutoThrow GetProperty(IQGLProperty** out, EQGLPropertyId id, uint32_t flags) override;
+    bool HasProperty(EQGLPropertyId id) override { return m_properties.count(id) != 0; }
+    EQGLObjectType GetObjectType() override { return m_type; }
+    CErrorAutoThrow GetChild(int index, IQGLGraphicDoc** out) override;
+    CErrorAutoThrow InsertChild(IQGLGraphicDoc* child, bool notify) override;
+    CErrorAutoThrow RemoveChild(IQGLGraphicDoc* child) override;
+    CErrorAutoThrow TakeChild(int index, IQGLGraphicDoc** out) override;
+    int FindChild(IQGLGraphicDoc* child) override;
+    int GetChildCount() override { return int(m_children.size()); }
+    CErrorAutoThrow GetParent(IQGLGraphicDoc** out) override;
+    CErrorAutoThrow GetObjectSet(IQGLGraphicDoc** out) override;
+    CErrorAutoThrow SetName(const CString& name) override;
+    CString GetName() override { return m_name; }
+    CErrorAutoThrow SetSecondText(const CString& text) override;
+    CString GetSecondText() override { return m_secondText; }
+    CErrorAutoThrow SetObjectReference(IQGLGraphicDoc* object, EQGLPropertyId id, bool link) override;
+    CErrorAutoThrow GetObjectReference(EQGLPropertyId id, IQGLGraphicDoc** out) override;
+    CErrorAutoThrow AttachToMaterial(IQGLGraphicDoc* material) override;
+    CErrorAutoThrow BeginChange() override;
+    CErrorAutoThrow EndChange(bool changed) override;
+    CErrorAutoThrow CompleteObject(int flags) override;
+
+    // IQGLLayer
+    CErrorAutoThrow AttachDocument(IQGLGraphic* document, int, int, int) override;
+    bool HoldsVectorObjects() override;
+    bool TakesBlendRanges() override;
+    bool TakesBlendMode() override { return TakesBlendRanges(); }
+    bool TakesLayerStyles() override;
+    CErrorAutoThrow CompleteLayer() override;
+    CErrorAutoThrow NotifyInserted() override;
+    CErrorAutoThrow SetOffset(const POINT* offset, int flags) override;
+    POINT GetOffset() override { return m_offset; }
+    CErrorAutoThrow SetRaster(CRowIteratorBands* raster) override;
+    CErrorAutoThrow GetRaster(CRowIteratorBands* out) override;
+    CErrorAutoThrow SetVisible(bool visible) override;
+    bool IsVisible() override { return m_visible; }
+    CErrorAutoThrow SetOpacity(double opacity) override;
+    double GetOpacity() override { return m_opacity; }
+    CErrorAutoThrow SetMaskOption(uint8_t option) override;
+    uint8_t GetLayerFlag() override { return m_maskOption; }
+    CErrorAutoThrow CreateStyleObject(IQGLStyleObject** out) override;
+    CErrorAutoThrow AttachStyleObject(IQGLStyleObject* style, int flags) override;
+    CErrorAutoThrow GetStyleObject(IQGLStyleObject** out) override;
+    CErrorAutoThrow SetBlendRanges(SBlendRanges* ranges) override;
+    const SBlendRanges* GetBlendRanges() override { return m_blendRanges.get(); }
+    CErrorAutoThrow ApplyCompositeAlpha() override;
+
+    // IQGLContainer
+    CErrorAutoThrow SetContainerBounds(const RECT* bounds, int, int) override;
+    RECT GetContainerBounds() override { return m_containerBounds; }
+    // IQGLFrame
+    void SetFrameValue(int32_t value) override { m_frameValue = value; }
+    int32_t GetFrameType() override { return m_frameValue; }
+    // IQGLAdjustment
+    CErrorAutoThrow SetAdjustmentSettings(const SAdjustmentSettings* settings) override;
+    CErrorAutoThrow GetAdjustmentSettings(SAdjustmentSettings* out) override;
+    // IQGLExtendedAdjustment
+    int32_t GetAdjustmentObject(IUnknown** out) override;
+
+    // What the host keeps beyond the interfaces, for rendering and tests.
+    const CRowIteratorBands* Raster() const { return m_raster.get(); }
+    int ChangeDepth() const { return m_changeDepth; }
+    int CompletedCount() const { return m_completed; }
+    int InsertedCount() const { return m_inserted; }
+    int CompositeAlphaCount() const { return m_compositeAlpha; }
+    CHostObject* ChildAt(int index) const { return From(m_children[size_t(index)].p); }
+    CHostObject* Parent() const { return m_parent; }
+    IQGLGraphic* Document() const { return m_document; }
+    // Containers above this object (0 for a root), counted no further than the limit.
+    int Depth() const;
+
+protected:
+    virtual void* Answer(REFIID iid);
+    // Drops the children (last to first) without recursion, so a deep tree
+    // goes down in a loop.
+    void ReleaseChildrenIteratively();
+
+private:
+    bool Answers(REFIID iid) const;
+    int SubtreeHeight() const;
+    bool IsSelfOrAncestorOf(const CHostObject* object) const;
+    void Detach(CHostObject* child);
+
+    EQGLObjectType m_type;
+    std::map<EQGLPropertyId, CComPtr<IQGLProperty>> m_properties;
+    std::map<EQGLPropertyId, CComPtr<IQGLGraphicDoc>> m_references;
+    std::vector<CComPtr<IQGLGraphicDoc>> m_children;
+    CHostObject* m_parent = nullptr;  // the container holding this one; not counted
+    CString m_name;
+    CString m_secondText;
+    IQGLGraphicDoc* m_material = nullptr;  // identity only: the material counts its paints
+    int m_changeDepth = 0;
+    int m_completed = 0;
+    int m_inserted = 0;
+    int m_compositeAlpha = 0;
+    // Layer state.
+    IQGLGraphic* m_document = nullptr;  // the document owns the tree; not counted
+    POINT m_offset{0, 0};
+    std::unique_ptr<CRowIteratorBands> m_raster;
+    bool m_visible = true;
+    double m_opacity = 1.0;
+    uint8_t m_maskOption = 0;
+    CComPtr<IQGLStyleObject> m_style;
+    std::unique_ptr<SBlendRanges> m_blendRanges;
+    RECT m_containerBounds{0, 0, 0, 0};
+    int32_t m_frameValue = 0;
+    std::unique_ptr<SAdjustmentSettings> m_adjustment;
+    CComPtr<IUnknown> m_adjustmentParameters;
+
+    HOST_UNKNOWN_METHODS
+};
+
+// Makers of the small host objects, each with no reference yet.
+IQGLStyleObject* NewHostStyleObject();
+IUnknown* NewHostAdjustmentParameters();
+IQGLGrid* NewHostGrid();
+IQGLGuides* NewHostGuides();
