@@ -6,6 +6,7 @@
 #include <vector>
 #include "AdjustLayerParams.h"
 #include "imaging/Compositor/Compositor.h"
+#include "imaging/RasterFill.h"
 
 namespace {
 
@@ -19,17 +20,6 @@ struct Inverting {
         params.masterTable = table;
     }
 };
-
-CRowIteratorBands Filled(LONG w, LONG h, EQPixelFormat f, BYTE value) {
-    CRowIteratorBands img;
-    img.Create(w, h, f).Take();
-    for (LONG y = 0; y < h; ++y) {
-        BYTE* row = nullptr;
-        img.GetRow(row, y).Take();
-        std::memset(row, value, img.GetBytesPerRow());
-    }
-    return img;
-}
 
 BYTE At(const CRowIterator& img, LONG x, LONG y) {
     const BYTE* row = nullptr;

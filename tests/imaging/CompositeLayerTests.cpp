@@ -5,6 +5,7 @@
 #include <vector>
 #include "QPixelAccess.h"
 #include "imaging/Compositor/Compositor.h"
+#include "imaging/RasterFill.h"
 
 namespace {
 
@@ -20,17 +21,6 @@ CRowIteratorBands Coordinates(LONG w, LONG h, BYTE tag) {
             row[3 * x + 1] = BYTE(y);
             row[3 * x + 2] = tag;
         }
-    }
-    return img;
-}
-
-CRowIteratorBands Filled(LONG w, LONG h, EQPixelFormat f, BYTE value) {
-    CRowIteratorBands img;
-    img.Create(w, h, f).Take();
-    for (LONG y = 0; y < h; ++y) {
-        BYTE* row = nullptr;
-        img.GetRow(row, y).Take();
-        std::memset(row, value, img.GetBytesPerRow());
     }
     return img;
 }

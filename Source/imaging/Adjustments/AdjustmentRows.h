@@ -37,6 +37,12 @@ struct Row {
 
     uint32_t L(uint32_t p) const { return T.lut[p]; }
     uint32_t Ratio(uint32_t a, uint32_t n) const { return T.ratio[a * 256 + n]; }
+    // The pixel's alpha; for the families that blend only over coverage, 0
+    // where the canvas has none.
+    uint32_t Alpha(uint32_t m) const { return L(m * o); }
+    uint32_t CoveredAlpha(uint32_t m, uint32_t c) const { return c ? L(m * o) : 0; }
+    // The adjusted value's share for alpha a over coverage c.
+    uint32_t Share(uint32_t a, uint32_t c) const { return Ratio(a, c + L((255 - c) * a)); }
 };
 
 inline BYTE Mix(uint32_t from, uint32_t to, uint32_t r) { return BYTE((from * (65536 - r) + to * r + 32768) >> 16); }
@@ -51,9 +57,9 @@ struct Normal {
     static constexpr bool kPerChannel = true;
     template <int Px, class Source>
     static void Pixel(const Row& r, const Source& src, BYTE* p, uint32_t m, uint32_t c, int32_t) {
-        const uint32_t a = r.L(m * r.o);
+        const uint32_t a = r.Alpha(m);
         if (!a) return;
-        const uint32_t ratio = r.Ratio(a, c + r.L((255 - c) * a));
+        const uint32_t ratio = r.Share(a, c);
         BYTE A[Px];
         src.template Adjust<Px>(p, A);
         if (ratio == 65536) {
@@ -69,7 +75,7 @@ struct Dissolve {
     template <int Px, class Source>
     static void Pixel(const Row& r, const Source& src, BYTE* p, uint32_t m, uint32_t c, int32_t i) {
         const int64_t x = r.layerX + r.xStep * i;
-        const uint32_t a = r.L(m * r.o);
+        const uint32_t a = r.Alpha(m);
         if (a == 0 || a < r.thresholds[((x % 128) + 128) % 128]) return;
         Normal::Pixel<Px>(r, src, p, m, c, i);
     }
@@ -80,9 +86,9 @@ struct Separable {
     static constexpr bool kPerChannel = true;
     template <int Px, class Source>
     static void Pixel(const Row& r, const Source& src, BYTE* p, uint32_t m, uint32_t c, int32_t) {
-        const uint32_t a = r.L(m * r.o);
-        if (!a || !c) return;
-        const uint32_t ratio = r.Ratio(a, c + r.L((255 - c) * a));
+        const uint32_t a = r.CoveredAlpha(m, c);
+        if (!a) return;
+        const uint32_t ratio = r.Share(a, c);
         BYTE A[Px];
         src.template Adjust<Px>(p, A);
         for (int k = 0; k < Px; ++k) {
@@ -98,9 +104,9 @@ struct Color {
     template <int Px, class Source>
     static void Pixel(const Row& r, const Source& src, BYTE* p, uint32_t m, uint32_t c, int32_t) {
         static_assert(Px == 3, "colour pixels only");
-        const uint32_t a = r.L(m * r.o);
-        if (!a || !c) return;
-        const uint32_t ratio = r.Ratio(a, c + r.L((255 - c) * a));
+        const uint32_t a = r.CoveredAlpha(m, c);
+        if (!a) return;
+        const uint32_t ratio = r.Share(a, c);
         BYTE A[3], E[3];
         src.template Adjust<3>(p, A);
         SQColorFract base, adjusted;
@@ -120,8 +126,8 @@ struct Luminance {
     template <int Px, class Source>
     static void Pixel(const Row& r, const Source& src, BYTE* p, uint32_t m, uint32_t c, int32_t) {
         static_assert(Px == 3, "colour pixels only");
-        const uint32_t a = r.L(m * r.o);
-        if (!a || !c) return;
+        const uint32_t a = r.CoveredAlpha(m, c);
+        if (!a) return;
         const uint32_t t = r.L((255 - c) * a), ratio = r.Ratio(t, c + t);
         BYTE A[3], mixed[3];
         src.template Adjust<3>(p, A);
@@ -139,8 +145,8 @@ struct InPlace {
     static constexpr bool kPerChannel = true;
     template <int Px, class Source>
     static void Pixel(const Row& r, const Source& src, BYTE* p, uint32_t m, uint32_t c, int32_t) {
-        const uint32_t a = r.L(m * r.o);
-        if (!a || !c) return;
+        const uint32_t a = r.CoveredAlpha(m, c);
+        if (!a) return;
         const uint32_t n = c + r.L((255 - c) * a), k = c * 255 / n;
         BYTE A[Px];
         src.template Adjust<Px>(p, A);
