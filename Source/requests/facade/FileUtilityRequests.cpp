@@ -12,11 +12,6 @@ CErrorAutoThrow CFileUtility::OpenImageThumbnail(const WCHAR*, const SDibSpecs&,
                                                  EQiroFileFormats, CStatusControl*) {
     return kNotBuilt;
 }
-CErrorAutoThrow CFileUtility::OpenImageGraphic(const WCHAR*, IQGLGraphic*, VQGLObjectFactory*, VQGLPropertyFactory*,
-                                               VQGLValueFactory*, CStatusControl*, const WCHAR*, HWND,
-                                               EQiroFileFormats, SEncodeParms*, bool, bool, bool, bool, bool, bool) {
-    return kNotBuilt;
-}
 CErrorAutoThrow CFileUtility::OpenImageGraphicMem(vcQFile*, IQGLGraphic*, VQGLObjectFactory*, VQGLPropertyFactory*,
                                                   VQGLValueFactory*, CStatusControl*, const WCHAR*, EQiroFileFormats,
                                                   SEncodeParms*, bool) {
