@@ -9,6 +9,7 @@
 #include "DialogCommands.h"
 #include "FacadeCommand.h"
 #include "OpenCommands.h"
+#include "PreserveCommands.h"
 #include "RegistryCommands.h"
 #include "HostModule.h"
 #include "QiroWindowMessages.h"
@@ -18,7 +19,8 @@ int Usage(bool asked = false) {
     std::fprintf(asked ? stdout : stderr,
                  "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | formats | identify FILE... |\n"
                  "              info FILE | open FILE [--format N] [--memory] |\n"
-                 "              convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] | names ... | options ...]\n");
+                 "              convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] | names ... | options ... |\n"
+                 "              preserve FILE [--move] [--capture] | restore FILE | cleanup FILE [--folder]]\n");
     return asked ? 0 : 2;
 }
 
@@ -31,7 +33,10 @@ constexpr SRequestCommand kRequestCommands[] = {{"formats", &RunFormatsCommand},
                                                 {"identify", &RunIdentifyCommand},
                                                 {"info", &RunInfoCommand},
                                                 {"open", &RunOpenCommand},
-                                                {"convert", &RunConvertCommand}};
+                                                {"convert", &RunConvertCommand},
+                                                 {"preserve", &RunPreserveCommand},
+                                                 {"restore", &RunRestoreCommand},
+                                                 {"cleanup", &RunCleanupCommand}};
 
 const SRequestCommand* FindRequestCommand(const char* word) {
     for (const SRequestCommand& command : kRequestCommands)

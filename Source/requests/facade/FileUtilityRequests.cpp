@@ -61,8 +61,3 @@ CErrorAutoThrow CFileUtility::GetGradientEncoder(IGradientEncoder** encoder) {
     *encoder = nullptr;
     return kNotBuilt;
 }
-CErrorAutoThrow CFileUtility::GetAutoPreserveFile(const WCHAR*, CAutoPreserveFile** preserve, bool) {
-    if (!preserve) return QERR::InvalidArgument;
-    *preserve = nullptr;
-    return kNotBuilt;
-}

@@ -4,13 +4,45 @@
 #pragma once
 #include "afxmsg.h"
 
+class CObject;
+
+// A class's run-time description: its name, size, base and, for a class
+// that can be created dynamically, the function that makes one.
+struct CRuntimeClass {
+    const char* m_lpszClassName;
+    int m_nObjectSize;
+    CObject* (*m_pfnCreateObject)();
+    const CRuntimeClass* m_pBaseClass;
+
+    // A new object of the class; null when it cannot be made dynamically.
+    CObject* CreateObject() const;
+    bool IsDerivedFrom(const CRuntimeClass* base) const;
+};
+
 class CObject {
 public:
+    virtual const CRuntimeClass* GetRuntimeClass() const;
     virtual ~CObject() = default;
+    bool IsKindOf(const CRuntimeClass* cls) const { return GetRuntimeClass()->IsDerivedFrom(cls); }
+    static const CRuntimeClass classCObject;
 
 protected:
     CObject() = default;
 };
+
+#define RUNTIME_CLASS(theClass) (&theClass::class##theClass)
+
+#define DECLARE_DYNCREATE(theClass)                               \
+public:                                                           \
+    static const CRuntimeClass class##theClass;                   \
+    const CRuntimeClass* GetRuntimeClass() const override;        \
+    static CObject* CreateObject();
+
+#define IMPLEMENT_DYNCREATE(theClass, baseClass)                                                        \
+    CObject* theClass::CreateObject() { return new theClass; }                                          \
+    const CRuntimeClass theClass::class##theClass = {#theClass, int(sizeof(theClass)),                  \
+                                                     &theClass::CreateObject, RUNTIME_CLASS(baseClass)}; \
+    const CRuntimeClass* theClass::GetRuntimeClass() const { return RUNTIME_CLASS(theClass); }
 
 class CCmdTarget;
 class CWnd;

@@ -138,6 +138,10 @@ public:
     // FALSE when the file does not exist; raises CFileException (badPath)
     // when its full name does not fit the status record.
     static BOOL GetStatus(LPCWSTR fileName, CFileStatus& status);
+    // Applies the modification and access times (0 leaves one as it is)
+    // and the read-only attribute; the creation time is not kept on Linux.
+    // Raises CFileException when the file cannot be changed.
+    static void SetStatus(LPCWSTR fileName, const CFileStatus& status);
 
     // Reading a whole file (CFileRead.cpp).
     enum OpenFlags : UINT { modeRead = 0x0000 };

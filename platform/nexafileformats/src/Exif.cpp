@@ -11,18 +11,12 @@ CErrorAutoThrow CExif::DeepCopy(IBinAccessor* source, QMMBlock& copy) {
     QMMBlock made = QMM_ALLOC(QMM_GHND, bytes);
     if (made == QMM_NULL) return QERR::OutOfMemory;
     const void* from = QMM_LOCK(source);
-    if (!from) {
-        QMM_FREE(made);
-        return QERR::InvalidArgument;
-    }
+    if (!from) return QERR::InvalidArgument;
     void* to = QMM_LOCK(made);
     if (to) std::memcpy(to, from, bytes);
     QMM_UNLOCK(made);
     QMM_UNLOCK(source);
-    if (!to) {
-        QMM_FREE(made);
-        return QERR::OutOfMemory;
-    }
+    if (!to) return QERR::OutOfMemory;
     copy = made;
     return QERR::Success;
 }

@@ -36,3 +36,14 @@ void SetModuleFileNameOverride(HMODULE module, std::u16string fileName);
 bool IsDataFileModule(HMODULE module);
 
 }  // namespace nexa
+
+namespace nexa {
+
+// Read-only as the stand-ins see it: no write bit for the owner, whoever asks.
+inline bool IsReadOnlyMode(unsigned mode) { return (mode & 0200u) == 0; }
+
+// Sleep's clock: a test hands in its own (it advances a manual clock and
+// returns at once); null gives the real one back.
+void SetSleepHook(std::function<void(DWORD)> hook);
+
+}  // namespace nexa

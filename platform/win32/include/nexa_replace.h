@@ -46,9 +46,16 @@ private:
     std::string m_temporary;  // empty while there is none
     std::u16string m_wideTemporary;
     std::string m_prefix;
-    unsigned m_mode = 0;
     bool m_targetExisted = false;
 };
+
+// The commit steps alone, for a file a writer made beside the target
+// itself (MoveFileExW with MOVEFILE_REPLACE_EXISTING): `temporary` synced,
+// given the target's mode (and owner and group where allowed; a new
+// target: 0666 less the umask), renamed onto the target (symbolic links
+// followed), the folders synced. ERROR_ACCESS_DENIED for a read-only
+// target or a folder, or when a step fails; `temporary` then stays as it was.
+DWORD ReplaceWithFile(const std::string& temporary, const std::string& target);
 
 // `size` bytes in place of `target` through the steps above.
 DWORD ReplaceFileContents(const WCHAR* target, const void* data, size_t size, const char* prefix = "Sav");

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "FileFaults.h"
 #include "nexa_platform.h"
 #include "winbase.h"
 #include "wstr.h"
@@ -59,7 +60,56 @@ bool SyncFolder(const std::string& folder) {
     return synced;
 }
 
+// What the replaced file hands on to its successor.
+struct SReplacedFile {
+    bool exists = false;
+    struct stat status {};
+};
+
+// False for a target that may not be replaced (a folder or read-only).
+bool ReadReplaced(const std::string& target, SReplacedFile& replaced) {
+    replaced.exists = ::stat(target.c_str(), &replaced.status) == 0;
+    if (!replaced.exists) return errno == ENOENT;
+    return !S_ISDIR(replaced.status.st_mode) && !IsReadOnlyMode(replaced.status.st_mode);
+}
+
+// Sync first, so the name never points at bytes the disk does not hold;
+// then the old file's mode (owner and group where we may set them).
+bool PrepareSuccessor(int fd, const SReplacedFile& replaced) {
+    faults::AtStep(EReplaceStep::BeforeSync);
+    if (faults::Sync(fd) != 0) return false;
+    faults::AtStep(EReplaceStep::AfterSync);
+    faults::AtStep(EReplaceStep::BeforeMode);
+    if (replaced.exists) {
+        // Only root may give a file away; a failure keeps our own owner.
+        (void)::fchown(fd, replaced.status.st_uid, replaced.status.st_gid);
+    }
+    const mode_t mode = replaced.exists ? replaced.status.st_mode & 07777 : mode_t(0666u & ~CurrentUmask());
+    if (::fchmod(fd, mode) != 0) return false;
+    faults::AtStep(EReplaceStep::AfterMode);
+    return true;
+}
+
 }  // namespace
+
+DWORD ReplaceWithFile(const std::string& temporary, const std::string& to) {
+    const std::string target = FollowLinks(to);
+    SReplacedFile replaced;
+    if (temporary.empty() || target.empty() || !ReadReplaced(target, replaced)) return ERROR_ACCESS_DENIED;
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ERROR_FILE_NOT_FOUND;
+    const bool prepared = PrepareSuccessor(fd, replaced);
+    const bool closed = ::close(fd) == 0;
+    if (!prepared || !closed) return ERROR_ACCESS_DENIED;
+    faults::AtStep(EReplaceStep::BeforeRename);
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) return ERROR_ACCESS_DENIED;
+    faults::AtStep(EReplaceStep::AfterRename);
+    // The rename is in place once the folder is on disk; a failed folder
+    // sync cannot undo it, so it does not change the answer.
+    SyncFolder(FolderOf(target));
+    if (FolderOf(temporary) != FolderOf(target)) SyncFolder(FolderOf(temporary));
+    return ERROR_SUCCESS;
+}
 
 CFileReplacement::CFileReplacement(const WCHAR* target, const char* prefix)
     : m_target(FollowLinks(ToNativePath(target))), m_prefix(prefix ? prefix : "") {}
@@ -69,15 +119,9 @@ CFileReplacement::~CFileReplacement() { Discard(); }
 DWORD CFileReplacement::Begin() {
     Discard();
     if (m_target.empty()) return ERROR_INVALID_PARAMETER;
-    struct stat st {};
-    m_targetExisted = ::stat(m_target.c_str(), &st) == 0;
-    if (m_targetExisted) {
-        // Read-only as the owner's write bit says, whoever runs the request.
-        if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return ERROR_ACCESS_DENIED;
-        m_mode = unsigned(st.st_mode) & 07777;
-    } else {
-        m_mode = 0666u & ~CurrentUmask();
-    }
+    SReplacedFile replaced;
+    if (!ReadReplaced(m_target, replaced)) return ERROR_ACCESS_DENIED;
+    m_targetExisted = replaced.exists;
     std::string name = FolderOf(m_target) + "/" + m_prefix + "XXXXXX.tmp";
     // Made exclusively, readable and writable by us only.
     const int fd = ::mkstemps(name.data(), 4);
@@ -92,33 +136,20 @@ DWORD CFileReplacement::Write(const void* data, size_t size) {
     if (m_temporary.empty()) return ERROR_INVALID_HANDLE;
     const int fd = ::open(m_temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) return ERROR_ACCESS_DENIED;
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
-    }
-    const bool closed = ::close(fd) == 0;
+    const size_t done = faults::WriteAll(fd, data, size);
+    const bool closed = faults::CloseWritten(fd) == 0;
     return closed && done == size ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 DWORD CFileReplacement::Commit() {
     if (m_temporary.empty()) return ERROR_INVALID_HANDLE;
-    const int fd = ::open(m_temporary.c_str(), O_RDONLY | O_CLOEXEC);
-    bool done = fd >= 0 && ::fsync(fd) == 0 && ::fchmod(fd, mode_t(m_mode)) == 0;
-    if (fd >= 0) done = ::close(fd) == 0 && done;
-    done = done && std::rename(m_temporary.c_str(), m_target.c_str()) == 0;
-    if (!done) {
+    const DWORD replaced = ReplaceWithFile(m_temporary, m_target);
+    if (replaced != ERROR_SUCCESS) {
         Discard();
-        return ERROR_ACCESS_DENIED;
+        return replaced;
     }
     m_temporary.clear();
     m_wideTemporary.clear();
-    // The rename is in place once the folder is on disk; a failed folder
-    // sync cannot undo it, so it does not change the answer.
-    SyncFolder(FolderOf(m_target));
     return ERROR_SUCCESS;
 }
 

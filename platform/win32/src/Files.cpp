@@ -52,7 +52,7 @@ DWORD GetFileAttributesW(LPCWSTR fileName) {
     }
     DWORD attributes = 0;
     if (S_ISDIR(info.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    if (::access(native.c_str(), W_OK) != 0) attributes |= FILE_ATTRIBUTE_READONLY;
+    if (nexa::IsReadOnlyMode(info.st_mode)) attributes |= FILE_ATTRIBUTE_READONLY;
     if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
     return attributes;
 }

@@ -49,6 +49,9 @@ bool Fill(const std::string& folder, const std::string& name, LPWIN32_FIND_DATAW
     *data = {};
     data->dwFileAttributes = S_ISDIR(info.st_mode) ? 0x10 : 0x80;
     if (!(info.st_mode & S_IWUSR)) data->dwFileAttributes |= 0x1;  // read-only
+    // A symbolic link shows as what it names, marked as a reparse point.
+    struct stat entry;
+    if (::lstat((folder + name).c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) data->dwFileAttributes |= 0x400;
     ToFileTime(info.st_mtim, data->ftCreationTime);
     ToFileTime(info.st_atim, data->ftLastAccessTime);
     ToFileTime(info.st_mtim, data->ftLastWriteTime);

@@ -9,6 +9,8 @@
 #include <thread>
 #include <unordered_set>
 #include "KernelHandles.h"
+#include "nexa_platform.h"
+#include "winfile.h"
 
 namespace {
 thread_local DWORD t_lastError = 0;
@@ -57,9 +59,11 @@ BOOL CloseHandle(HANDLE handle) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    const bool closed = slot->object->HandleClosed();
     slot->object->Drop();
     delete slot;
-    return TRUE;
+    if (!closed) SetLastError(ERROR_WRITE_FAULT);
+    return closed ? TRUE : FALSE;
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
@@ -94,7 +98,31 @@ void DeleteCriticalSection(LPCRITICAL_SECTION section) { pthread_mutex_destroy(M
 // Threads and time.
 DWORD GetCurrentThreadId() { return DWORD(syscall(SYS_gettid)); }
 DWORD GetCurrentProcessId() { return DWORD(getpid()); }
-void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+namespace {
+std::mutex& SleepHookLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::function<void(DWORD)>& SleepHook() {
+    static auto* hook = new std::function<void(DWORD)>;
+    return *hook;
+}
+}  // namespace
+
+void nexa::SetSleepHook(std::function<void(DWORD)> hook) {
+    std::lock_guard guard(SleepHookLock());
+    SleepHook() = std::move(hook);
+}
+
+void Sleep(DWORD milliseconds) {
+    std::function<void(DWORD)> hook;
+    {
+        std::lock_guard guard(SleepHookLock());
+        hook = SleepHook();
+    }
+    if (hook) return hook(milliseconds);
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 ULONGLONG GetTickCount64() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);

@@ -15,6 +15,9 @@ public:
     }
     // Waitable objects override; others fail a wait.
     virtual DWORD Wait(DWORD milliseconds) { return WAIT_FAILED; }
+    // Called when a handle to the object is closed; false fails CloseHandle
+    // (a file whose close reported an error).
+    virtual bool HandleClosed() { return true; }
 
 protected:
     std::atomic<int> m_refs{1};

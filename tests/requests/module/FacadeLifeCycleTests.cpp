@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 #include "requests/DispatchDoubles.h"
+#include "AutoPreserveFile.h"
 #include "FacadeTestSupport.h"
 #include "FileUtility.h"
 #include "IFileNmFmt.h"
@@ -262,6 +263,13 @@ TEST_F(FacadeTest, SmallOperationsAndNullOutPointers) {
     EXPECT_EQ(facade.GetGradientDecoder(nullptr).Take(), QERR::InvalidArgument);
     EXPECT_EQ(facade.GetGradientEncoder(nullptr).Take(), QERR::InvalidArgument);
     EXPECT_EQ(facade.GetAutoPreserveFile(u"x", nullptr, false).Take(), QERR::InvalidArgument);
+    // The host owns what it is handed; a file that is not there is no error.
+    CAutoPreserveFile* preserve = nullptr;
+    EXPECT_EQ(facade.GetAutoPreserveFile(u"/nonexistent/x.png", &preserve, true).Take(), 0);
+    ASSERT_NE(preserve, nullptr);
+    EXPECT_FALSE(preserve->OriginalExists());
+    EXPECT_FALSE(preserve->CanPreserve(false));
+    delete preserve;
     EXPECT_EQ(facade.GetPluginCmdParams(nullptr).Take(), QERR::InvalidArgument);
     IParameterRepository* parameters = reinterpret_cast<IParameterRepository*>(&facade);
     EXPECT_EQ(facade.GetPluginCmdParams(&parameters).Take(), 0);
