@@ -214,10 +214,10 @@ CErrorAutoThrow CFileFormat::DecodeExternalFormat(tSFILEREQUEST* request, FMTDAT
         CRowIteratorBands image;
         uint16_t alphaCount = 0;
         int32_t resolution = -1;
-        GetPluginCoder()
-            ->Decode(format->handle, request->szPath, image, alphaCount, alphas.Block(), resolution, thumbnail, status)
-            .ThrowIfError();
-        alphas.SetCount(alphaCount);
+        CErrorAutoThrow decoded = GetPluginCoder()->Decode(format->handle, request->szPath, image, alphaCount,
+                                                           alphas.Block(), resolution, thumbnail, status);
+        alphas.SetCount(alphaCount);  // what a failed decode left is released too
+        decoded.ThrowIfError();
         QMMBlock dib;
         if (image.IsAttached()) image.CopyToDIB(dib).ThrowIfError();
         if (!dib) return QERR::NoPluginImage;
