@@ -30,10 +30,16 @@ using Calls = std::vector<std::string>;
 
 // The list's bridges and records are protected; the tests reach them through this.
 struct SBridges : CFileFormat {
-    using Bridge = CErrorAutoThrow (CFileFormat::*)(tSFILEREQUEST*, FMTDATA_LIST*);
-    static constexpr Bridge kDecode = &SBridges::DecodeExternalFormat;
-    static constexpr Bridge kEncode = &SBridges::EncodeExternalFormat;
-    static constexpr Bridge kInfo = &SBridges::GetInfoExternalFormat;
+    using Bridge = QiroErrorCode (*)(CFileFormat*, tSFILEREQUEST*, FMTDATA_LIST*);
+    static QiroErrorCode RunDecode(CFileFormat* list, tSFILEREQUEST* request, FMTDATA_LIST* format) {
+        return (list->*(&SBridges::DecodeExternalFormat))(request, format).Take();
+    }
+    static QiroErrorCode RunEncode(CFileFormat* list, tSFILEREQUEST* request, FMTDATA_LIST* format) {
+        return (list->*(&SBridges::EncodeExternalFormat))(request, format).Take();
+    }
+    static QiroErrorCode RunInfo(CFileFormat* list, tSFILEREQUEST* request, FMTDATA_LIST* format) {
+        return (list->*(&SBridges::GetInfoExternalFormat))(request, format).Take();
+    }
     static FMTDATA_LIST* Record(CFileFormat* list, EQiroFileFormats id) {
         return (list->*(&SBridges::QIDToFmtdata))(id);
     }
@@ -218,7 +224,7 @@ protected:
         into.dwOwnsFile = 1;
     }
     QiroErrorCode Run(SBridges::Bridge bridge, tSFILEREQUEST* on = nullptr) {
-        return (list->*bridge)(on ? on : &request, record).Take();
+        return bridge(list, on ? on : &request, record);
     }
     // The plug-in decodes to the image, with alpha rasters and a resolution.
     void DecodesTo(CRowIteratorBands image, std::vector<CRowIteratorBands*> rasters = {}, int32_t resolution = -1,
@@ -249,7 +255,7 @@ TEST_F(ExternalFormats, ADecodeDeliversTheImageTheFormatAndItsParameters) {
     const CRowIteratorBands picture = Grey(5, 3, 10);
     DecodesTo(picture);
     conduit.parms->quality = 77;
-    ASSERT_EQ(Run(SBridges::kDecode), 0);
+    ASSERT_EQ(Run(SBridges::RunDecode), 0);
     EXPECT_EQ(script->path, path);
     EXPECT_EQ(Pixels(conduit.composite), Pixels(picture));
     EXPECT_EQ(conduit.header.width, 5);
@@ -276,7 +282,7 @@ class ExternalDecodeResolution : public ExternalFormats, public ::testing::WithP
 // Only a resolution above 0 replaces the DIB's (37.8 pixels per centimetre).
 TEST_P(ExternalDecodeResolution, ComesFromTheCoderOnlyAboveZero) {
     DecodesTo(Grey(4, 4, 0), {}, GetParam().coder);
-    ASSERT_EQ(Run(SBridges::kDecode), 0);
+    ASSERT_EQ(Run(SBridges::RunDecode), 0);
     EXPECT_DOUBLE_EQ(conduit.header.resolution, GetParam().resolution);
     EXPECT_EQ(conduit.header.unit, GetParam().unit);
 }
@@ -313,7 +319,7 @@ TEST_P(ExternalDecodeAlphas, AreCountedAndDeliveredAsViewsAndReleased) {
     DecodesTo(Grey(5, 3, 0), rasters, -1, uint16_t(c.count));
     conduit.wantsAlphas = c.wanted;
     const size_t blocks = QMM_GetStats().liveBlocks;
-    ASSERT_EQ(Run(SBridges::kDecode), 0);
+    ASSERT_EQ(Run(SBridges::RunDecode), 0);
     EXPECT_EQ(QMM_GetStats().liveBlocks, blocks) << "the alpha block and the DIB are freed";
     int counted = -1;
     for (const std::string& call : conduit.calls)
@@ -336,10 +342,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExternalFormats, ADecodeWithoutAnImageGives213AndEndsTheRun) {
     CRowIteratorBands* alpha = new CRowIteratorBands(Grey(2, 2, 1));
     DecodesTo(CRowIteratorBands(), {alpha});
-    EXPECT_EQ(Run(SBridges::kDecode), QERR::NoPluginImage);
+    EXPECT_EQ(Run(SBridges::RunDecode), QERR::NoPluginImage);
     EXPECT_EQ(conduit.calls, Calls{});
     DecodesTo(Grey(2, 2, 3));
-    EXPECT_EQ(Run(SBridges::kDecode), 0) << "the flag was cleared";
+    EXPECT_EQ(Run(SBridges::RunDecode), 0) << "the flag was cleared";
 }
 
 // A second decode while one runs is refused without touching its conduit;
@@ -351,12 +357,12 @@ TEST_F(ExternalFormats, ASecondDecodeWhileOneRunsGives100) {
     const CRowIteratorBands picture = Grey(3, 3, 9);
     QiroErrorCode second = 0;
     script->decode = [&](CRowIteratorBands& out, uint16_t& alphas, QMMBlock&, int32_t&) {
-        second = Run(SBridges::kDecode, &nested);
+        second = Run(SBridges::RunDecode, &nested);
         out = picture;
         alphas = 0;
         return QERR::Success;
     };
-    EXPECT_EQ(Run(SBridges::kDecode), 0);
+    EXPECT_EQ(Run(SBridges::RunDecode), 0);
     EXPECT_EQ(second, QERR::Cancelled);
     EXPECT_EQ(inner.calls, Calls{});
     EXPECT_EQ(Pixels(conduit.composite), Pixels(picture));
@@ -365,16 +371,16 @@ TEST_F(ExternalFormats, ASecondDecodeWhileOneRunsGives100) {
     script->decode = [](CRowIteratorBands&, uint16_t&, QMMBlock&, int32_t&) -> QiroErrorCode {
         throw CQException(QiroErrorCode(150));
     };
-    EXPECT_EQ(Run(SBridges::kDecode), 150);
+    EXPECT_EQ(Run(SBridges::RunDecode), 150);
     DecodesTo(Grey(2, 2, 3));
-    EXPECT_EQ(Run(SBridges::kDecode), 0);
+    EXPECT_EQ(Run(SBridges::RunDecode), 0);
 }
 
 TEST_F(ExternalFormats, ThumbnailSizeAndStatusReachThePlugin) {
     DecodesTo(Grey(2, 2, 3));
     conduit.thumbnailTarget = true;
     request.statusControl.m_bShowStatus = 1;
-    ASSERT_EQ(Run(SBridges::kDecode), 0);
+    ASSERT_EQ(Run(SBridges::RunDecode), 0);
     EXPECT_EQ(script->width, 64u);
     EXPECT_EQ(script->height, 48u);
     EXPECT_EQ(conduit.calls.front(), "GetThumbnailSpecs");
@@ -392,21 +398,22 @@ TEST_F(ExternalFormats, UnusableRequestsGive101AndNoCoderGives110) {
         {"conduit size", [](tSFILEREQUEST& r, FMTDATA_LIST&) { r.pConduit->size = 700; }},
         {"handle", [](tSFILEREQUEST&, FMTDATA_LIST& f) { f.handle = nullptr; }},
     };
-    for (SBridges::Bridge bridge : {SBridges::kDecode, SBridges::kEncode, SBridges::kInfo}) {
-        EXPECT_EQ((list->*bridge)(nullptr, record).Take(), QERR::InvalidArgument);
-        for (const auto& [name, breakIt] : breaks) {
-            tSFILEREQUEST broken = request;
+    const SBridges::Bridge bridges[] = {SBridges::RunDecode, SBridges::RunEncode, SBridges::RunInfo};
+    for (const SBridges::Bridge bridge : bridges) {
+        EXPECT_EQ(bridge(list, nullptr, record), QERR::InvalidArgument);
+        for (const auto& broken : breaks) {
+            tSFILEREQUEST unusable = request;
             FMTDATA_LIST format = *record;
             SConduit copy = *conduit.Record();
-            broken.pConduit = &copy;
-            breakIt(broken, format);
-            EXPECT_EQ((list->*bridge)(&broken, &format).Take(), QERR::InvalidArgument) << name;
+            unusable.pConduit = &copy;
+            broken.second(unusable, format);
+            EXPECT_EQ(bridge(list, &unusable, &format), QERR::InvalidArgument) << broken.first;
         }
     }
     EXPECT_EQ(script->calls, Calls{"Describe"});
     EXPECT_EQ(conduit.calls, Calls{});
     DestroyPluginCoder();
-    for (SBridges::Bridge bridge : {SBridges::kDecode, SBridges::kEncode, SBridges::kInfo}) {
+    for (const SBridges::Bridge bridge : bridges) {
         conduit.composite = Grey(2, 2, 0);
         EXPECT_EQ(Run(bridge), QERR::MissingObject);
     }
@@ -434,7 +441,7 @@ TEST_P(ExternalEncodeResolution, IsPassedInDotsPerInch) {
         EXPECT_EQ(block, nullptr);
         return QERR::Success;
     };
-    ASSERT_EQ(Run(SBridges::kEncode), 0);
+    ASSERT_EQ(Run(SBridges::RunEncode), 0);
     EXPECT_EQ(passed, GetParam().passed);
     EXPECT_EQ(pixels, Pixels(conduit.composite));
     EXPECT_EQ(script->path, path);
@@ -468,7 +475,7 @@ TEST_F(ExternalFormats, AnEncodeTakesEachAlphaChannelAndReleasesThem) {
         return QERR::Success;
     };
     const size_t blocks = QMM_GetStats().liveBlocks;
-    ASSERT_EQ(Run(SBridges::kEncode), 0);
+    ASSERT_EQ(Run(SBridges::RunEncode), 0);
     EXPECT_EQ(QMM_GetStats().liveBlocks, blocks);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0], Pixels(conduit.channels[0]));
@@ -482,16 +489,16 @@ TEST_F(ExternalFormats, AnEncodeTakesEachAlphaChannelAndReleasesThem) {
 TEST_F(ExternalFormats, AFailingHeaderOrCompositeEndsTheEncode) {
     conduit.composite = Grey(3, 3, 0);
     conduit.attributesAnswer = 150;
-    EXPECT_EQ(Run(SBridges::kEncode), 150);
+    EXPECT_EQ(Run(SBridges::RunEncode), 150);
     conduit.attributesAnswer = 0;
     conduit.compositeAnswer = 151;
-    EXPECT_EQ(Run(SBridges::kEncode), 151);
+    EXPECT_EQ(Run(SBridges::RunEncode), 151);
     EXPECT_EQ(script->calls, Calls{"Describe"});
     conduit.compositeAnswer = 0;
     script->encode = [](CRowIteratorBands&, uint16_t, IBinAccessor*, int32_t) -> QiroErrorCode {
         throw CQException(QiroErrorCode(152));
     };
-    EXPECT_EQ(Run(SBridges::kEncode), 152);
+    EXPECT_EQ(Run(SBridges::RunEncode), 152);
 }
 
 TEST_F(ExternalFormats, InformationMapsWhatThePluginGives) {
@@ -506,7 +513,7 @@ TEST_F(ExternalFormats, InformationMapsWhatThePluginGives) {
         info.dimensionsGiven = 1, info.width = 640, info.height = 480;
         info.resolutionGiven = 1, info.resolution = 118.11, info.resolutionUnit = 2;
     };
-    ASSERT_EQ(Run(SBridges::kInfo), 0);
+    ASSERT_EQ(Run(SBridges::RunInfo), 0);
     const SGraphicAttributes& h = conduit.header;
     EXPECT_EQ(h.size, SGraphicAttributes::kSize);
     EXPECT_EQ(h.fileSize, 4000000000u);
@@ -532,7 +539,7 @@ TEST_F(ExternalFormats, InformationMapsWhatThePluginGives) {
 TEST_F(ExternalFormats, InformationWithoutAFileSizeTakesTheFileObjects) {
     for (uintmax_t size : {uintmax_t(13), uintmax_t(5) << 30}) {
         fs::resize_file(file, size);
-        ASSERT_EQ(Run(SBridges::kInfo), 0);
+        ASSERT_EQ(Run(SBridges::RunInfo), 0);
         EXPECT_EQ(conduit.header.fileSize, size);
         EXPECT_EQ(conduit.header.width, 0);
         EXPECT_EQ(conduit.header.bitsPerPixel, 0);

@@ -44,8 +44,8 @@ bool IsUsableRequest(const tSFILEREQUEST* request, const FMTDATA_LIST* format) {
     return IsWellFormedRequest(request) && format && format->handle && format->handle[0];
 }
 
-// A block of pointers to alpha rasters: each raster is destroyed and the block
-// freed when it goes. Only the entries the block has room for are read.
+// A block of pointers to alpha rasters: every raster it holds is destroyed
+// and the block freed when it goes.
 class CAlphaRasterBlock {
 public:
     CAlphaRasterBlock() = default;
@@ -65,14 +65,12 @@ public:
         if (m_entries) QMM_UNLOCK(m_block);
         m_entries = nullptr;
     }
-    void SetCount(size_t count) { m_count = count; }
 
 private:
     void DestroyRasters() noexcept {
         if (!m_block) return;
         if (CRowIteratorBands** entries = Lock()) {
-            const size_t count = std::min(m_count, Capacity());
-            for (size_t i = 0; i < count; ++i) {
+            for (size_t i = 0, count = Capacity(); i < count; ++i) {
                 if (!entries[i]) continue;
                 entries[i]->Detach();
                 delete entries[i];
@@ -86,7 +84,6 @@ private:
 
     QMMBlock m_block;
     CRowIteratorBands** m_entries = nullptr;
-    size_t m_count = 0;
 };
 
 CStatusControl* StatusOf(tSFILEREQUEST* request) {
@@ -120,7 +117,6 @@ CErrorAutoThrow TakeAlphaChannels(SConduit* conduit, CAlphaRasterBlock& alphas, 
     nexa::CMovableBlock made(SIZE_T(count) * sizeof(CRowIteratorBands*));
     if (!made) return QERR::OutOfMemory;
     alphas.Block() = made.Release();
-    alphas.SetCount(count);
     CRowIteratorBands** entries = alphas.Lock();
     if (!entries) return QERR::OutOfMemory;
     for (uint16_t i = 0; i < count; ++i) {
@@ -214,10 +210,9 @@ CErrorAutoThrow CFileFormat::DecodeExternalFormat(tSFILEREQUEST* request, FMTDAT
         CRowIteratorBands image;
         uint16_t alphaCount = 0;
         int32_t resolution = -1;
-        CErrorAutoThrow decoded = GetPluginCoder()->Decode(format->handle, request->szPath, image, alphaCount,
-                                                           alphas.Block(), resolution, thumbnail, status);
-        alphas.SetCount(alphaCount);  // what a failed decode left is released too
-        decoded.ThrowIfError();
+        GetPluginCoder()
+            ->Decode(format->handle, request->szPath, image, alphaCount, alphas.Block(), resolution, thumbnail, status)
+            .ThrowIfError();
         QMMBlock dib;
         if (image.IsAttached()) image.CopyToDIB(dib).ThrowIfError();
         if (!dib) return QERR::NoPluginImage;
