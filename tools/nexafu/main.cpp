@@ -8,6 +8,8 @@
 #include "ConvertCommand.h"
 #include "DialogCommands.h"
 #include "FacadeCommand.h"
+#include "GradientsCommand.h"
+#include "LayersCommand.h"
 #include "OpenCommands.h"
 #include "PreserveCommands.h"
 #include "RegistryCommands.h"
@@ -18,8 +20,9 @@ namespace {
 int Usage(bool asked = false) {
     std::fprintf(asked ? stdout : stderr,
                  "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | formats | identify FILE... |\n"
-                 "              info FILE | open FILE [--format N] [--memory] |\n"
-                 "              convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] | names ... | options ... |\n"
+                 "              info FILE | open FILE [--format N] [--memory] | layers FILE [--alpha] [--silent] |\n"
+                 "              convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] |\n"
+                 "              gradients FILE [--save OUT] | names ... | options ... |\n"
                  "              preserve FILE [--move] [--capture] | restore FILE | cleanup FILE [--folder]]\n");
     return asked ? 0 : 2;
 }
@@ -34,9 +37,11 @@ constexpr SRequestCommand kRequestCommands[] = {{"formats", &RunFormatsCommand},
                                                 {"info", &RunInfoCommand},
                                                 {"open", &RunOpenCommand},
                                                 {"convert", &RunConvertCommand},
+                                                 {"gradients", &RunGradientsCommand},
                                                  {"preserve", &RunPreserveCommand},
                                                  {"restore", &RunRestoreCommand},
-                                                 {"cleanup", &RunCleanupCommand}};
+                                                 {"cleanup", &RunCleanupCommand},
+                                                 {"layers", &RunLayersCommand}};
 
 const SRequestCommand* FindRequestCommand(const char* word) {
     for (const SRequestCommand& command : kRequestCommands)

@@ -12,11 +12,6 @@ CErrorAutoThrow CFileUtility::OpenImageThumbnail(const WCHAR*, const SDibSpecs&,
                                                  EQiroFileFormats, CStatusControl*) {
     return kNotBuilt;
 }
-CErrorAutoThrow CFileUtility::OpenImageGraphic(const WCHAR*, IQGLGraphic*, VQGLObjectFactory*, VQGLPropertyFactory*,
-                                               VQGLValueFactory*, CStatusControl*, const WCHAR*, HWND,
-                                               EQiroFileFormats, SEncodeParms*, bool, bool, bool, bool, bool, bool) {
-    return kNotBuilt;
-}
 CErrorAutoThrow CFileUtility::OpenImageGraphicMem(vcQFile*, IQGLGraphic*, VQGLObjectFactory*, VQGLPropertyFactory*,
                                                   VQGLValueFactory*, CStatusControl*, const WCHAR*, EQiroFileFormats,
                                                   SEncodeParms*, bool) {
@@ -51,13 +46,3 @@ CErrorAutoThrow CFileUtility::UpdateMetadataEx(const WCHAR*, const COleDateTime*
 }
 CErrorAutoThrow CFileUtility::GetLUMFileVersion(tSFILEREQUEST*, int32_t*) { return kNotBuilt; }
 
-CErrorAutoThrow CFileUtility::GetGradientDecoder(IGradientDecoder** decoder) {
-    if (!decoder) return QERR::InvalidArgument;
-    *decoder = nullptr;
-    return kNotBuilt;
-}
-CErrorAutoThrow CFileUtility::GetGradientEncoder(IGradientEncoder** encoder) {
-    if (!encoder) return QERR::InvalidArgument;
-    *encoder = nullptr;
-    return kNotBuilt;
-}
