@@ -8,6 +8,7 @@
 #include "ConvertCommand.h"
 #include "DialogCommands.h"
 #include "FacadeCommand.h"
+#include "FileChangeCommands.h"
 #include "OpenCommands.h"
 #include "PreserveCommands.h"
 #include "RegistryCommands.h"
@@ -20,7 +21,9 @@ int Usage(bool asked = false) {
                  "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | formats | identify FILE... |\n"
                  "              info FILE | open FILE [--format N] [--memory] |\n"
                  "              convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] | names ... | options ... |\n"
-                 "              preserve FILE [--move] [--capture] | restore FILE | cleanup FILE [--folder]]\n");
+                 "              preserve FILE [--move] [--capture] | restore FILE | cleanup FILE [--folder] |\n"
+                 "              transform FILE flip-h|flip-v|rotate-90|rotate-180|rotate-270 |\n"
+                 "              metadata FILE --date TIME [--exif FILE]]\n");
     return asked ? 0 : 2;
 }
 
@@ -36,7 +39,9 @@ constexpr SRequestCommand kRequestCommands[] = {{"formats", &RunFormatsCommand},
                                                 {"convert", &RunConvertCommand},
                                                  {"preserve", &RunPreserveCommand},
                                                  {"restore", &RunRestoreCommand},
-                                                 {"cleanup", &RunCleanupCommand}};
+                                                 {"cleanup", &RunCleanupCommand},
+                                                 {"transform", &RunTransformCommand},
+                                                 {"metadata", &RunMetadataCommand}};
 
 const SRequestCommand* FindRequestCommand(const char* word) {
     for (const SRequestCommand& command : kRequestCommands)
