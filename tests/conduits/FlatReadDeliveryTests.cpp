@@ -84,7 +84,7 @@ TEST(FlatReadDelivery, FailedDeliveryEmptiesTheTargetIgnoredOneLeavesIt) {
         ASSERT_EQ(read.module.Call<CONDUIT_CB_SetCompositeImage>(&earlier), 0);
         EXPECT_EQ(c.deliver(read), c.code);
         ASSERT_EQ(read.image.IsAttached(), c.keepsEarlierImage);
-        if (c.keepsEarlierImage) EXPECT_EQ(ByteAt(read.image, 0, 0), 7);
+        if (c.keepsEarlierImage) { EXPECT_EQ(ByteAt(read.image, 0, 0), 7); }
     }
 }
 

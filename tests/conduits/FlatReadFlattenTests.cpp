@@ -163,7 +163,7 @@ TEST(FlatReadFlatten, RefusedLayersAllocateNothing) {
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.name);
         ImageRead read;
-        if (r.sendHeader) ASSERT_EQ(read.SendHeader(r.header), 0);
+        if (r.sendHeader) { ASSERT_EQ(read.SendHeader(r.header), 0); }
         Layer layer;
         layer.Image(Filled(4, 1, eQPF_24BitRGB, 0), kWhole);
         Deliver(read, layer, 101);

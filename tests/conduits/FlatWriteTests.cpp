@@ -100,7 +100,7 @@ TEST(FlatWrite, SetUpRefusesWhatItCannotUseBeforePreparing) {
             << c.name;
         // Refused before anything was computed or prepared.
         EXPECT_EQ(conduit.Header().width, 0) << c.name;
-        if (&c != kept) EXPECT_EQ(conduit.ImageToSave(), nullptr) << c.name;
+        if (&c != kept) { EXPECT_EQ(conduit.ImageToSave(), nullptr) << c.name; }
         EXPECT_EQ(ByteAt(image, 0, 0), 9) << c.name;
     }
 }

@@ -164,7 +164,7 @@ TEST_F(HostDocumentTest, ExtendedAdjustmentCopiesTheRecordTail) {
     CComQIPtr<IQGLAdjustmentParameters> parameters(object.p);
     ASSERT_TRUE(parameters);
     auto record = std::make_unique<SLayerData>();  // on the heap, so a longer copy would be seen
-    std::memset(record.get(), 0, sizeof(SLayerData));
+    std::memset(static_cast<void*>(record.get()), 0, sizeof(SLayerData));
     record->adjustKind = 10;
     record->value3220 = 0xABCDEF01;
     ASSERT_GE(parameters->SetAdjustmentParameters(&record->adjustKind, layer), 0);

@@ -55,7 +55,8 @@ TEST_F(Win32Files, TemporaryFilesAreNewPrivateAndUnique) {
         const fs::path made(nexa::Utf16ToUtf8(name));
         EXPECT_EQ(made.parent_path(), m_folder);
         EXPECT_EQ(made.filename().string().rfind("QRO", 0), 0u) << "three characters of the prefix";
-        EXPECT_NE(made.filename().string().rfind("QROX", 0), 0u);
+        // The random part may itself begin with "X"; the length shows the cut.
+        EXPECT_EQ(made.filename().string().size(), std::string("QRO" "XXXXXX" ".tmp").size());
         EXPECT_EQ(Mode(made), 0600u);
         EXPECT_EQ(fs::file_size(made), 0u);
         names.insert(name);

@@ -70,7 +70,7 @@ TEST_P(FittingDepth, FirstTakenDepthOfTheImagesRow) {
     const SDepthCase& c = GetParam();
     Op op = L::eAdjustInvalid;
     EXPECT_EQ(list.DetermineDIBBitDepthChanges(Depths(c.takes), c.bits, c.grey, op).Take(), c.code);
-    if (c.code == 0) EXPECT_EQ(op, c.op);
+    if (c.code == 0) { EXPECT_EQ(op, c.op); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fitting, FittingDepth, testing::ValuesIn(kDepthCases),
@@ -142,7 +142,7 @@ TEST_F(FittingTest, QuestionsOfTheDepthAndSizeChanges) {
         const std::vector<std::u16string> expected =
             c.question ? std::vector<std::u16string>{QuestionText({c.question})} : std::vector<std::u16string>{};
         EXPECT_EQ(user.questions, expected) << c.op << " " << c.size;
-        if (c.question) EXPECT_FALSE(user.questions[0].empty()) << "string " << c.question << " has no text";
+        if (c.question) { EXPECT_FALSE(user.questions[0].empty()) << "string " << c.question << " has no text"; }
     }
     CQuestionRecorder no(1);
     EXPECT_EQ(list.AskUser(L::eAdjustTo1Bit, false).Take(), QERR::Cancelled);

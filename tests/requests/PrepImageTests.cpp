@@ -266,7 +266,7 @@ TEST_P(PrepImageRule, AsksAndPrepares) {
     EXPECT_EQ(run.result.GetBPP(), c.resultBits);
     EXPECT_EQ(run.result.GetWidth(), c.resultWidth ? c.resultWidth : c.options.width);
     EXPECT_EQ(run.result.GetHeight(), c.resultHeight ? c.resultHeight : c.options.height);
-    if (c.palette >= 0) EXPECT_EQ(run.result.GetPaletteCount(), c.palette);
+    if (c.palette >= 0) { EXPECT_EQ(run.result.GetPaletteCount(), c.palette); }
 }
 
 TEST_P(PrepImageRule, WithoutAskingNothingIsShown) {

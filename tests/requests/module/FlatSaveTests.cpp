@@ -170,7 +170,7 @@ TEST_F(FlatSaveTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
         ::setrlimit(RLIMIT_FSIZE, &previous);
         std::signal(SIGXFSZ, previousHandler);
         EXPECT_EQ(code, QERR::SaveFailed) << c.name;
-        if (c.mode) EXPECT_EQ(Content(c.file), kOld) << c.name;
+        if (c.mode) { EXPECT_EQ(Content(c.file), kOld) << c.name; }
         EXPECT_TRUE(c.mode || fs::is_directory(m_files / c.file)) << c.name;
         EXPECT_EQ(FileCount(), files) << c.name << ": a temporary file is left";
         if (c.mode) fs::permissions(m_files / c.file, fs::perms(0644));
