@@ -163,3 +163,30 @@ TEST_F(FileChanges, MetadataAnswersWhatTheCodecAnswersAndAnyOtherFailureIs217) {
 }
 
 }  // namespace
+
+namespace {
+
+// The version query reads the caller's request and leaves the version as the
+// caller set it; the request gets its own conduit back, whatever the answer.
+TEST_F(FileChanges, TheVersionQueryLeavesTheVersionAndTheCallersConduit) {
+    EXPECT_EQ(Facade().GetLUMFileVersion(nullptr, nullptr).Take(), QERR::InvalidArgument);
+    CRecordingConduit callers;
+    struct SCase {
+        const char* file;
+        bool answers;
+    } cases[] = {{"f.jpg", true}, {"missing.lum", false}};
+    for (const SCase& c : cases) {
+        tSFILEREQUEST request;
+        ASSERT_EQ(Facade().GetReadFormats()->InitializeFileRequest(&request, callers.Record(), nullptr).Take(), 0);
+        wcscpy_bounded(request.szPath, 513, Path(c.file).c_str());
+        int32_t version = 77;
+        const QiroErrorCode code = Facade().GetLUMFileVersion(&request, &version).Take();
+        EXPECT_EQ(code == 0, c.answers) << c.file << ": " << code;
+        EXPECT_EQ(version, 77) << c.file;
+        EXPECT_EQ(request.pConduit, callers.Record()) << c.file;
+        if (c.answers) EXPECT_EQ(request.pFile, nullptr) << c.file << ": the file object was not cleaned up";
+        Facade().GetReadFormats()->CleanupFile(&request, nullptr);
+    }
+}
+
+}  // namespace

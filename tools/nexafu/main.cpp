@@ -9,6 +9,8 @@
 #include "DialogCommands.h"
 #include "FacadeCommand.h"
 #include "FileChangeCommands.h"
+#include "GradientsCommand.h"
+#include "LayersCommand.h"
 #include "OpenCommands.h"
 #include "PreserveCommands.h"
 #include "RegistryCommands.h"
@@ -19,8 +21,9 @@ namespace {
 int Usage(bool asked = false) {
     std::fprintf(asked ? stdout : stderr,
                  "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | formats | identify FILE... |\n"
-                 "              info FILE | open FILE [--format N] [--memory] |\n"
-                 "              convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] | names ... | options ... |\n"
+                 "              info FILE | open FILE [--format N] [--memory] | layers FILE [--alpha] [--silent] |\n"
+                 "              convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] |\n"
+                 "              gradients FILE [--save OUT] | names ... | options ... |\n"
                  "              preserve FILE [--move] [--capture] | restore FILE | cleanup FILE [--folder] |\n"
                  "              transform FILE flip-h|flip-v|rotate-90|rotate-180|rotate-270 |\n"
                  "              metadata FILE --date TIME [--exif FILE]]\n");
@@ -37,9 +40,11 @@ constexpr SRequestCommand kRequestCommands[] = {{"formats", &RunFormatsCommand},
                                                 {"info", &RunInfoCommand},
                                                 {"open", &RunOpenCommand},
                                                 {"convert", &RunConvertCommand},
+                                                 {"gradients", &RunGradientsCommand},
                                                  {"preserve", &RunPreserveCommand},
                                                  {"restore", &RunRestoreCommand},
                                                  {"cleanup", &RunCleanupCommand},
+                                                 {"layers", &RunLayersCommand},
                                                  {"transform", &RunTransformCommand},
                                                  {"metadata", &RunMetadataCommand}};
 

@@ -1,5 +1,5 @@
 // Operations of the facade whose requests are not part of this build yet:
-// the layered and thumbnail requests, layered saves and the version query. Each
+// the layered and thumbnail requests, and layered saves. Each
 // answers 124 (not supported); the out-pointer checks that the facade itself
 // makes still answer 101.
 #include "FileUtility.h"
@@ -10,11 +10,6 @@ constexpr QiroErrorCode kNotBuilt = QERR::NotSupported;
 
 CErrorAutoThrow CFileUtility::OpenImageThumbnail(const WCHAR*, const SDibSpecs&, CRowIterator&, SImageInfo&,
                                                  EQiroFileFormats, CStatusControl*) {
-    return kNotBuilt;
-}
-CErrorAutoThrow CFileUtility::OpenImageGraphic(const WCHAR*, IQGLGraphic*, VQGLObjectFactory*, VQGLPropertyFactory*,
-                                               VQGLValueFactory*, CStatusControl*, const WCHAR*, HWND,
-                                               EQiroFileFormats, SEncodeParms*, bool, bool, bool, bool, bool, bool) {
     return kNotBuilt;
 }
 CErrorAutoThrow CFileUtility::OpenImageGraphicMem(vcQFile*, IQGLGraphic*, VQGLObjectFactory*, VQGLPropertyFactory*,
@@ -41,15 +36,4 @@ CErrorAutoThrow CFileUtility::SaveVornelGraphic(const WCHAR*, IQGLGraphic*, VQGL
                                                 SThumbnailSpecs*, CStatusControl*, const WCHAR*) {
     return kNotBuilt;
 }
-CErrorAutoThrow CFileUtility::GetLUMFileVersion(tSFILEREQUEST*, int32_t*) { return kNotBuilt; }
 
-CErrorAutoThrow CFileUtility::GetGradientDecoder(IGradientDecoder** decoder) {
-    if (!decoder) return QERR::InvalidArgument;
-    *decoder = nullptr;
-    return kNotBuilt;
-}
-CErrorAutoThrow CFileUtility::GetGradientEncoder(IGradientEncoder** encoder) {
-    if (!encoder) return QERR::InvalidArgument;
-    *encoder = nullptr;
-    return kNotBuilt;
-}

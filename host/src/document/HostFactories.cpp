@@ -48,7 +48,7 @@ public:
     bool IsEmpty(int) override { return m_items.empty(); }
     int IndexOf(IQGLGraphicDoc* item) override {
         for (size_t i = 0; i < m_items.size(); ++i)
-            if (m_items[i] == item) return int(i);
+            if (m_items[i].p == item) return int(i);
         return -1;
     }
     bool Next(IQGLGraphicDoc** out, int) override {

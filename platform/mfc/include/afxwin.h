@@ -154,9 +154,12 @@ public:
     // FALSE when the file cannot be opened (error, when given, says why).
     BOOL Open(LPCWSTR fileName, UINT openFlags, CFileException* error = nullptr);
     // Bytes read, 0 at the end; raises CFileException on a read error.
-    UINT Read(void* buffer, UINT count);
+    virtual UINT Read(void* buffer, UINT count);
+    // A file opened for reading takes no bytes: raises CFileException
+    // (accessDenied). Memory files write (afxarchive.h).
+    virtual void Write(const void* buffer, UINT count);
     // Raises CFileException when the file is not open.
-    ULONGLONG GetLength() const;
+    virtual ULONGLONG GetLength() const;
     void Close() noexcept;
 
 private:

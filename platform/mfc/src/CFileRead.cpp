@@ -58,6 +58,8 @@ UINT CFile::Read(void* buffer, UINT count) {
     return UINT(done);
 }
 
+void CFile::Write(const void*, UINT) { throw CFileException(CFileException::accessDenied); }
+
 ULONGLONG CFile::GetLength() const {
     struct stat st {};
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0) throw CFileException(CFileException::invalidFile);

@@ -36,6 +36,7 @@ constexpr QiroErrorCode BmpDecode = 300;
 constexpr QiroErrorCode GifDecode = 304;
 constexpr QiroErrorCode JpegDecode = 309;
 constexpr QiroErrorCode MetafileDecode = 319;
+constexpr QiroErrorCode TruncatedFile = 340;
 constexpr QiroErrorCode TransformException = 512;
 constexpr QiroErrorCode TiffDecode = 537;
 constexpr QiroErrorCode PngDecode = 551;

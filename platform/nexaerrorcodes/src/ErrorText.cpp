@@ -38,6 +38,7 @@ constexpr SErrorText kTexts[] = {
     {304, u"The GIF file could not be decoded."},
     {309, u"The JPEG file could not be decoded."},
     {319, u"The metafile could not be decoded."},
+    {340, u"The file ends before its last record."},
     {537, u"The TIFF file could not be decoded."},
     {551, u"The PNG file could not be decoded."},
     {570, u"The dialog was closed through its extra button."},

@@ -11,6 +11,8 @@
 #include "FacadeTestSupport.h"
 #include "FileUtility.h"
 #include "IFileNmFmt.h"
+#include "IGradientDecoder.h"
+#include "IGradientEncoder.h"
 #include "QFFStrings.h"
 #include "HostAppHook.h"
 #include "HostExecutionContext.h"
@@ -249,6 +251,28 @@ TEST_F(FacadeTest, RawParametersShareThePlacement) {
     ASSERT_EQ(facade.GetPlacement(back, backFlag).Take(), 0);
     EXPECT_EQ(std::memcmp(&back, &rawRect, sizeof back), 0);
     EXPECT_FALSE(backFlag);
+}
+
+// Each call hands out a new object holding the caller's one reference.
+TEST_F(FacadeTest, GradientObjectsComeWithOneReference) {
+    CFileUtility facade(false);
+    IGradientDecoder* decoder = nullptr;
+    IGradientEncoder* encoder = nullptr;
+    ASSERT_EQ(facade.GetGradientDecoder(&decoder).Take(), 0);
+    ASSERT_EQ(facade.GetGradientEncoder(&encoder).Take(), 0);
+    IGradientDecoder* second = nullptr;
+    ASSERT_EQ(facade.GetGradientDecoder(&second).Take(), 0);
+    EXPECT_NE(second, decoder);
+    void* asked = nullptr;
+    EXPECT_EQ(encoder->QueryInterface(IID_IGradientEncoder, &asked), S_OK);
+    EXPECT_EQ(asked, encoder);
+    EXPECT_EQ(encoder->QueryInterface(IID_IGradientDecoder, &asked), E_NOINTERFACE);
+    EXPECT_EQ(encoder->Release(), 1u);
+    EXPECT_EQ(encoder->Release(), 0u);
+    EXPECT_EQ(second->Release(), 0u);
+    CGradientList none;
+    EXPECT_EQ(decoder->GetAllGradients(none).Take(), 0);
+    EXPECT_EQ(decoder->Release(), 0u);
 }
 
 TEST_F(FacadeTest, SmallOperationsAndNullOutPointers) {

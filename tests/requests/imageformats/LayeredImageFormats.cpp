@@ -1,0 +1,69 @@
+// A layered stand-in image-formats module: it identifies layered test
+// scripts (their first line "nexa-layered VERSION") as the native format
+// and plays them through the request's conduit on a decode.
+#include <fstream>
+#include <sstream>
+#include "../../support/LayeredScript.h"
+#include "EQiroFileFormats.h"
+#include "FileRequest.h"
+#include "IImageCodec.h"
+#include "NexaUnknown.h"
+#include "QFile.h"
+#include "SConduit.h"
+#include "wstr.h"
+
+namespace {
+
+constexpr EQiroFileFormats kNativeFormat = EQiroFileFormats(45);
+
+std::string ScriptAt(const WCHAR* path) {
+    if (!path) return {};
+    std::ifstream in(nexa::Utf16ToUtf8(path), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class CLayeredCodec final : public TUnknownImpl<CLayeredCodec, IImageCodec> {
+    NEXA_BEGIN_INTERFACE_TABLE(CLayeredCodec)
+    NEXA_INTERFACE_ENTRY(IID_IImageCodec, IImageCodec)
+    NEXA_END_INTERFACE_TABLE()
+
+public:
+    LPCWSTR GetClassName() const override { return u"CLayeredCodec"; }
+    CErrorAutoThrow Initialize() override { return QERR::Success; }
+    CErrorAutoThrow Shutdown() override { return QERR::Success; }
+    CErrorAutoThrow GetSupport(EQiroFileFormats format, bool& canRead, bool& canWrite) override {
+        canRead = format == kNativeFormat;
+        canWrite = false;
+        return QERR::Success;
+    }
+    CErrorAutoThrow Identify(const WCHAR* path, EQiroFileFormats& format) override {
+        format = LayeredScriptVersion(ScriptAt(path)) >= 0 ? kNativeFormat : QFF_NONE;
+        return format ? QERR::Success : QERR::WrongFileType;
+    }
+    CErrorAutoThrow Identify(vcQFile* file, EQiroFileFormats& format) override {
+        return Identify(file ? file->GetFilePath() : nullptr, format);
+    }
+    CErrorAutoThrow Decode(tSFILEREQUEST* request) override {
+        if (!request || !request->pConduit || request->pConduit->size != SConduit::kSize)
+            return QERR::InvalidArgument;
+        return QiroErrorCode(PlayLayeredScript(ScriptAt(request->szPath), request->pConduit));
+    }
+    CErrorAutoThrow DecodeWMFImport(tSFILEREQUEST*, HMETAFILE, short, short) override { return QERR::NotSupported; }
+    CErrorAutoThrow Encode(tSFILEREQUEST*) override { return QERR::NotSupported; }
+    CErrorAutoThrow Transform(const WCHAR*, const WCHAR*, EFileTransform) override { return QERR::NotSupported; }
+    CErrorAutoThrow UpdateMetadata(const WCHAR*, const COleDateTime*, CComQIPtr<IBinAccessor>, CIPTC*,
+                                   EQiroFileFormats) override {
+        return QERR::NotSupported;
+    }
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) QiroErrorCode GetImageCodec(IImageCodec** codec) {
+    if (!codec) return QERR::InvalidArgument;
+    *codec = new CLayeredCodec();
+    (*codec)->AddRef();
+    return QERR::Success;
+}

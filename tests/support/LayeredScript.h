@@ -1,0 +1,27 @@
+// Layered test documents as text: a script names, line by line, the
+// deliveries a format module makes, and the player makes them through a
+// conduit's callback table, found by raw offset. Shared by the layered test
+// image-formats module and the conduit tests.
+//
+//   nexa-layered VERSION                first line: the native-format version
+//   header w=W h=H bpp=B [planes= grey= active= layers= flags= res= unit=]
+//   grid [transparent= spacing=H,V unit= value= guides=P:O,P:O]
+//   creator TEXT        layercount N      palette N
+//   layer kind=K [name= text2= rect=L,T,R,B rect2= opacity= mode= flags=
+//         fill=R,G,B indexed=I alpha=A rgba=R,G,B,A mask=M maskrect= maskopt=A,B,C
+//         ranges=40 values  flag151= color152= flag143= children= value153=
+//         adjust= params=BYTES styles=LAST k7=GREY]
+//   composite W H R,G,B [alpha=A] [dib]
+//   rasterimage | rasterdib | rasterdibalpha W H R,G,B [alpha=A]
+//   channel W H VALUE [name=NAME] [at=X,Y]
+//   selection X Y W H VALUE
+// Names take '_' for a space. Unknown lines are skipped.
+#pragma once
+#include <string>
+
+struct SConduit;
+
+// The native-format version of a script, or -1 when the text is none.
+int LayeredScriptVersion(const std::string& text);
+// Plays a script; the first error a delivery answered, or 0.
+int PlayLayeredScript(const std::string& text, SConduit* conduit);
