@@ -5,6 +5,7 @@
 #include <vector>
 #include "QPixelAccess.h"
 #include "imaging/Compositor/Compositor.h"
+#include "imaging/RasterFill.h"
 
 namespace {
 
@@ -20,17 +21,6 @@ CRowIteratorBands Coordinates(LONG w, LONG h, BYTE tag) {
             row[3 * x + 1] = BYTE(y);
             row[3 * x + 2] = tag;
         }
-    }
-    return img;
-}
-
-CRowIteratorBands Filled(LONG w, LONG h, EQPixelFormat f, BYTE value) {
-    CRowIteratorBands img;
-    img.Create(w, h, f).Take();
-    for (LONG y = 0; y < h; ++y) {
-        BYTE* row = nullptr;
-        img.GetRow(row, y).Take();
-        std::memset(row, value, img.GetBytesPerRow());
     }
     return img;
 }
@@ -110,20 +100,18 @@ TEST(CompositeLayer, RefusalsLeaveTheCanvasUnchanged) {
     CRowIteratorBands smallCover = Filled(7, 8, eQPF_8BitGrey, 255);
     CRowIteratorBands empty;
     RECT r{0, 0, 4, 4};
-    struct Case { const char* name; CRowIterator* canvas; CRowIterator* cover; CRowIterator* layer; CRowIterator* mask; const RECT* rect; const void* adjust; int want; };
-    int dummyAdjust = 0;
+    struct Case { const char* name; CRowIterator* canvas; CRowIterator* cover; CRowIterator* layer; CRowIterator* mask; const RECT* rect; int want; };
     const Case cases[] = {
-        {"unattached canvas", &empty, nullptr, &layer, nullptr, &r, nullptr, 101},
-        {"unattached layer", &canvas, nullptr, &empty, nullptr, &r, nullptr, 101},
-        {"null rectangle", &canvas, nullptr, &layer, nullptr, nullptr, nullptr, 101},
-        {"mask of another size", &canvas, nullptr, &layer, &badMask, &r, nullptr, 101},
-        {"mask not 8-bit", &canvas, nullptr, &layer, &wideMask, &r, nullptr, 101},
-        {"coverage of another size", &canvas, &smallCover, &layer, nullptr, &r, nullptr, 101},
-        {"adjustment descriptor", &canvas, nullptr, &layer, nullptr, &r, &dummyAdjust, 124},
+        {"unattached canvas", &empty, nullptr, &layer, nullptr, &r, 101},
+        {"unattached layer", &canvas, nullptr, &empty, nullptr, &r, 101},
+        {"null rectangle", &canvas, nullptr, &layer, nullptr, nullptr, 101},
+        {"mask of another size", &canvas, nullptr, &layer, &badMask, &r, 101},
+        {"mask not 8-bit", &canvas, nullptr, &layer, &wideMask, &r, 101},
+        {"coverage of another size", &canvas, &smallCover, &layer, nullptr, &r, 101},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CompositeLayer(*c.canvas, c.cover, *c.layer, c.mask, 255, eBlendNormal, c.rect, 0, nullptr, nullptr, 0,
-                                 static_cast<const SAdjustLayerParams*>(c.adjust)).Take(), c.want) << c.name;
+                                 nullptr).Take(), c.want) << c.name;
         EXPECT_EQ(Pixel(canvas, 0, 0)[0], 7) << c.name;
     }
     // Composited nothing, and succeeded.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <new>
+#include <vector>
 #include "NexaGDI.h"
 
 namespace {
@@ -111,6 +112,41 @@ TEST(Raster, CopiesShareAndOwnCopySeparates) {
     a.Destroy();
     EXPECT_TRUE(b.IsAttached());
     EXPECT_FALSE(a.IsAttached());
+}
+
+TEST(Raster, CallerMemoryIsShownInPlaceAndCopiedOnlyByOwnCopy) {
+    std::vector<BYTE> memory(3 * 8);
+    for (size_t i = 0; i < memory.size(); ++i) memory[i] = BYTE(i);
+    // Bottom-up rows: row 0 is the last 8 bytes.
+    STile tile{DWORD(eQPF_24BitRGB), 2, 3, 0, memory.data() + 16, -8, 0, 0};
+    CRowIteratorBands view;
+    ASSERT_EQ(view.Attach(tile, QMM_NULL).Take(), 0);
+    const BYTE* row = nullptr;
+    ASSERT_EQ(view.GetRow(row, 2).Take(), 0);
+    EXPECT_EQ(row, memory.data());
+    STile seen{};
+    ASSERT_EQ(view.ImageToTile(POINT{0, 0}).Take(), 0);
+    ASSERT_EQ(view.GetTile(seen).Take(), 0);
+    EXPECT_EQ(seen.firstRow, memory.data() + 16);
+    EXPECT_EQ(seen.stride, -8);
+    ASSERT_EQ(view.OwnCopy().Take(), 0);
+    memory.assign(memory.size(), 0);
+    ASSERT_EQ(view.GetRow(row, 0).Take(), 0);
+    EXPECT_EQ(row[5], 21);
+
+    const struct {
+        const char* name;
+        STile tile;
+    } refused[] = {{"no pixels", {DWORD(eQPF_24BitRGB), 2, 3, 0, nullptr, 8, 0, 0}},
+                   {"no format", {0, 2, 3, 0, memory.data(), 8, 0, 0}},
+                   {"stride shorter than a row", {DWORD(eQPF_24BitRGB), 2, 3, 0, memory.data(), -5, 0, 0}},
+                   {"stride INT64_MIN", {DWORD(eQPF_24BitRGB), 2, 3, 0, memory.data(), INT64_MIN, 0, 0}}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        CRowIteratorBands bad;
+        EXPECT_EQ(bad.Attach(c.tile, QMM_NULL).Take(), 101);
+        EXPECT_FALSE(bad.IsAttached());
+    }
 }
 
 TEST(Raster, RectangleViewsShowAndWriteTheirPart) {

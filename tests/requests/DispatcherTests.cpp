@@ -227,7 +227,7 @@ TEST_F(DispatcherTest, DecodeRoadsByFormatAndCodecAnswer) {
          nullptr},
         {"cancel is never retried", 26, "a.cdr", false, {{26, 100}}, 100, 1, {}, nullptr},
         {"office filter format", 520, "a.cdr", true, {}, 124, 0, {}, u"CFileFormat::DecodeMSImportFormat"},
-        {"plug-in format", 1400, "a.plg", false, {}, 124, 0, {}, u"CFileFormat::GetInfoExternalFormat"},
+        {"plug-in format without its handle", 1400, "a.plg", false, {}, QERR::InvalidArgument, 0, {}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -469,7 +469,8 @@ TEST_F(DispatcherTest, EncodeShowsTheStatusTextWhileTheCodecRuns) {
     tSFILEREQUEST plugin;
     Prepare(plugin, nexa::Utf8ToUtf16((m_folder / "p.plg").string()), 1400);
     ASSERT_EQ(list.InitFileForWrite(&plugin).Take(), 0);
-    EXPECT_EQ(list.EncodeImage(&plugin).Take(), QERR::NotSupported);
+    // This list's plug-in format carries no handle, so the bridge refuses it.
+    EXPECT_EQ(list.EncodeImage(&plugin).Take(), QERR::InvalidArgument);
     list.CleanupFile(&plugin, nullptr);
 }
 

@@ -296,30 +296,6 @@ TEST_F(PluginFormats, IdentificationAsksThePluginThroughTheCoder) {
     fs::remove(file);
 }
 
-// Until the external-format bridge is built, the encode of a plug-in format
-// answers 124: no command is asked and no file is made.
-TEST_F(PluginFormats, EncodingAPluginFormatIsNotSupportedYetAndWritesNothing) {
-    auto script = Add(Script(u"Test.Plugin", u"Test Picture", false, true));
-    ASSERT_EQ(facade.ConfigurePluginFormats(context).Take(), 0);
-    CFileFormat* list = facade.GetWriteFormats();
-    ASSERT_TRUE(list->Lock());
-    const EQiroFileFormats id = ByExtension(list, u".tst");
-    list->Unlock();
-    ASSERT_NE(id, QFF_NONE);
-    const fs::path target = fs::temp_directory_path() / ("nexa-plugin-" + std::to_string(getpid()) + ".tst");
-    CRecordingConduit conduit;
-    conduit.SetFormat(id);
-    tSFILEREQUEST request;
-    ASSERT_EQ(list->InitializeFileRequest(&request, conduit.Record(), nullptr).Take(), 0);
-    wcscpy_bounded(request.szPath, 513, nexa::Utf8ToUtf16(target.string()).c_str());
-    request.dwStorageKind = eStorageDisk;
-    ASSERT_EQ(list->InitFileForWrite(&request).Take(), 0);
-    EXPECT_EQ(list->EncodeImage(&request).Take(), QERR::NotSupported);
-    list->CleanupFile(&request, nullptr);
-    EXPECT_FALSE(fs::exists(target));
-    EXPECT_EQ(script->calls, Calls{"Describe"});
-}
-
 // The coder on its own, with one recording plug-in behind the host's manager.
 class PluginCoder : public ::testing::Test {
 protected:

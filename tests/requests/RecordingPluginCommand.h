@@ -29,6 +29,12 @@ struct SPluginScript {
     IUnknown* seenParameter = nullptr;  // parameter 10000 when the command ran, not held
     CComPtr<IParameterRepository> left;
     uint32_t width = 0, height = 0;
+    // What decode hands back and what encode does with what it is given;
+    // without them decode gives no image and encode does nothing.
+    std::function<QiroErrorCode(CRowIteratorBands&, uint16_t&, QMMBlock&, int32_t&)> decode;
+    std::function<QiroErrorCode(CRowIteratorBands&, uint16_t, IBinAccessor*, int32_t)> encode;
+    std::u16string path;  // of the last decode or encode
+    CStatusControl* status = nullptr;
 };
 
 class CRecordingPluginCommand final : public CHostCommand, public IPluginFormat {
@@ -76,14 +82,18 @@ public:
         if (m_script->fillInfo) m_script->fillInfo(*info);
         return QERR::Success;
     }
-    CErrorAutoThrow PrepareDecode(const WCHAR*, CStatusControl*, uint32_t width, uint32_t height) override {
+    CErrorAutoThrow PrepareDecode(const WCHAR* path, CStatusControl* status, uint32_t width, uint32_t height) override {
         Note("PrepareDecode");
+        m_script->path = path;
+        m_script->status = status;
         m_script->width = width;
         m_script->height = height;
         return QERR::Success;
     }
-    CErrorAutoThrow Decode(CRowIteratorBands&, uint16_t& alphaCount, QMMBlock&, int32_t& resolution) override {
+    CErrorAutoThrow Decode(CRowIteratorBands& image, uint16_t& alphaCount, QMMBlock& alphas,
+                           int32_t& resolution) override {
         Note("Decode");
+        if (m_script->decode) return m_script->decode(image, alphaCount, alphas, resolution);
         alphaCount = 0;
         resolution = 72;
         return QERR::Success;
@@ -93,12 +103,16 @@ public:
         if (m_script->fillCapabilities) m_script->fillCapabilities(reinterpret_cast<uint8_t*>(block));
         return QERR::Success;
     }
-    CErrorAutoThrow PrepareEncode(const WCHAR*, CStatusControl*) override {
+    CErrorAutoThrow PrepareEncode(const WCHAR* path, CStatusControl* status) override {
         Note("PrepareEncode");
+        m_script->path = path;
+        m_script->status = status;
         return QERR::Success;
     }
-    CErrorAutoThrow Encode(CRowIteratorBands&, uint16_t, IBinAccessor*, int32_t) override {
+    CErrorAutoThrow Encode(CRowIteratorBands& image, uint16_t alphaCount, IBinAccessor* alphas,
+                           int32_t resolution) override {
         Note("Encode");
+        if (m_script->encode) return m_script->encode(image, alphaCount, alphas, resolution);
         return QERR::Success;
     }
 

@@ -120,6 +120,26 @@ struct Burn {
     }
 };
 
+// A blue-green-red pixel into a colour model's fractions and back; lumas
+// as integers at the library's fraction scale, where the luminance modes
+// mix them.
+template <bool Hsl>
+inline void ToModel(const BYTE* p, SQColorFract& f) {
+    if (Hsl) RGB_to_HSL_Fract(p[2], p[1], p[0], f);
+    else RGB_to_HSY_Fract(p[2], p[1], p[0], f);
+}
+template <bool Hsl>
+inline void FromModel(const SQColorFract& f, BYTE* p) {
+    if (Hsl) HSL_Fract_to_RGB(f, p[2], p[1], p[0]);
+    else HSY_Fract_to_RGB(f, p[2], p[1], p[0]);
+}
+template <bool Hsl>
+inline uint32_t LumaInt(const BYTE* p) {
+    SQColorFract f;
+    ToModel<Hsl>(p, f);
+    return uint32_t(f.luma * kQFractIntScale + 0.5);
+}
+
 // Colour combiners: which of hue, saturation and luma come from the layer.
 template <bool Hsl, bool HueFromLayer, bool SatFromLayer>
 struct Combine {

@@ -126,12 +126,6 @@ void BlendRowSeparable(const SBlendRowContext* ctx) {
     }
 }
 
-template <bool Hsl>
-inline void ToModel(const BYTE* p, SQColorFract& f) {
-    if (Hsl) RGB_to_HSL_Fract(p[2], p[1], p[0], f);
-    else RGB_to_HSY_Fract(p[2], p[1], p[0], f);
-}
-
 template <bool Hsl, class Combiner>
 void BlendRowColorModel(const SBlendRowContext* ctx) {
     RowState s(ctx);
@@ -147,8 +141,8 @@ void BlendRowColorModel(const SBlendRowContext* ctx) {
         uint32_t X[3] = {l[0], l[1], l[2]}, Y[3] = {b[0], b[1], b[2]};
         if (c) {
             SQColorFract base, lay;
-            ToModel<Hsl>(b, base);
-            ToModel<Hsl>(l, lay);
+            blendop::ToModel<Hsl>(b, base);
+            blendop::ToModel<Hsl>(l, lay);
             BYTE o[3];
             Combiner::Apply(base, lay, &o[0], &o[1], &o[2]);
             for (int k = 0; k < 3; ++k) {
@@ -160,13 +154,6 @@ void BlendRowColorModel(const SBlendRowContext* ctx) {
         for (int k = 0; k < 3; ++k) b[k] = BYTE((Y[k] * (65536 - r) + X[k] * r + 32768) >> 16);
         if (!s.keep) s.canvasMask[i] = BYTE(n);
     }
-}
-
-template <bool Hsl>
-inline uint32_t LumaInt(const BYTE* p) {
-    SQColorFract f;
-    ToModel<Hsl>(p, f);
-    return uint32_t(f.luma * kQFractIntScale + 0.5);
 }
 
 template <bool Hsl>
@@ -185,14 +172,13 @@ void BlendRowLuminance(const SBlendRowContext* ctx) {
             uint32_t t = L[(255 - c) * a], r = s.Ratio(t, c + t);
             BYTE mixed[3];
             for (int k = 0; k < 3; ++k) mixed[k] = BYTE((l[k] * r + 32768 + b[k] * (65536 - r)) >> 16);
-            uint32_t yb = LumaInt<Hsl>(b), yl = LumaInt<Hsl>(l);
+            uint32_t yb = blendop::LumaInt<Hsl>(b), yl = blendop::LumaInt<Hsl>(l);
             SQColorFract mf;
-            ToModel<Hsl>(mixed, mf);
+            blendop::ToModel<Hsl>(mixed, mf);
             uint32_t t2 = L[(255 - a) * c];
             uint64_t y = (uint64_t(t2) * yb + uint64_t(a) * yl) / (t2 + a);
             mf.luma = double(y) / kQFractIntScale;
-            if (Hsl) HSL_Fract_to_RGB(mf, b[2], b[1], b[0]);
-            else HSY_Fract_to_RGB(mf, b[2], b[1], b[0]);
+            blendop::FromModel<Hsl>(mf, b);
         }
         if (!s.keep) s.canvasMask[i] = BYTE(c + L[(255 - c) * a]);
     }

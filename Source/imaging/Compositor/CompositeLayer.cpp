@@ -1,13 +1,15 @@
 // Layer compositor: lays one layer onto a canvas with its opacity, blend
 // mode, layer mask, blend ranges and the canvas coverage. Indexed canvases
 // of 1, 4 and 8 bits take the layer's pixels by copy; 8-bit grey and 24-bit
-// canvases blend a row at a time through the mode's row function. Every
+// canvases blend a row at a time through the mode's row function, or with
+// an adjustment descriptor are adjusted in place by its row function. Every
 // layout is checked before a pixel is read, and the area is clipped to the
 // canvas, the layer and the mask in 64-bit arithmetic.
 #include "Compositor.h"
 #include <algorithm>
 #include <cstring>
 #include "BlendRows.h"
+#include "imaging/Adjustments/AdjustmentSelect.h"
 #include "QPixelAccess.h"
 #include "requests/support/OperationGuard.h"
 
@@ -90,6 +92,70 @@ void CopyIndexedRow(int bits, BYTE* canvasRow, BYTE* canvasMaskRow, const BYTE* 
     }
 }
 
+// Where the layer lands on the canvas: the area is the layer's size from
+// layer origin (0, 0) when the mask has the layer's size or there is none,
+// else the mask's size read at canvas pixels when the layer has the
+// canvas's size; false when the mask fits neither. The area is clipped to
+// the canvas and kept inside the layer.
+bool PlaceLayer(int64_t lw, int64_t lh, bool hasLayerMask, int64_t mw, int64_t mh, int64_t cw, int64_t ch,
+                const RECT& rect, Placement& p) {
+    const int64_t left = rect.left, top = rect.top;
+    int64_t areaW, areaH;
+    bool layerAtCanvas = false;
+    if ((lw == mw && lh == mh) || !hasLayerMask) {
+        areaW = lw; areaH = lh;
+    } else if (lw == cw && lh == ch) {
+        areaW = mw; areaH = mh;
+        layerAtCanvas = true;
+    } else {
+        return false;
+    }
+    p.x0 = std::max<int64_t>(left, 0);
+    p.y0 = std::max<int64_t>(top, 0);
+    p.x1 = std::min<int64_t>(left + areaW, cw);
+    p.y1 = std::min<int64_t>(top + areaH, ch);
+    p.layerDx = layerAtCanvas ? 0 : left;
+    p.layerDy = layerAtCanvas ? 0 : top;
+    p.maskDx = left;
+    p.maskDy = top;
+    p.x0 = std::max(p.x0, p.layerDx);
+    p.y0 = std::max(p.y0, p.layerDy);
+    p.x1 = std::min(p.x1, p.layerDx + lw);
+    p.y1 = std::min(p.y1, p.layerDy + lh);
+    return true;
+}
+
+// The adjustment pass: the canvas is adjusted in place, row by row, by the
+// row function chosen once for the layer; the layer's pixels are not read
+// and the canvas mask is not written.
+CErrorAutoThrow AdjustArea(CRowIterator& canvas, CRowIterator* canvasMask, CRowIterator* layerMask,
+                           const Placement& p, int bytesPerPixel, SBlendRowContext& ctx, BlendRowFunction rowFunction,
+                           int opacity, const SBlendRangeTables* tables, BYTE keep, EBlendMode mode,
+                           const SAdjustLayerParams* adjustment) {
+    const int64_t count = p.x1 - p.x0;
+    const CRowAccess canvasRows(&canvas), canvasMaskRows(canvasMask), layerMaskRows(layerMask);
+    for (int64_t y = p.y0; y < p.y1; ++y) {
+        const LONG cy = LONG(y), ly = LONG(y - p.layerDy), my = LONG(y - p.maskDy);
+        BYTE* canvasRow = nullptr;
+        BYTE* canvasMaskRow = nullptr;
+        BYTE* maskRow = nullptr;
+        CErrorAutoThrow rc = canvasRows.Get(cy, canvasRow);
+        if (rc.IsError()) return rc;
+        if (canvasMask) canvasMaskRows.Get(cy, canvasMaskRow).Take();
+        if (layerMask) layerMaskRows.Get(my, maskRow).Take();
+        const int64_t lx = p.x0 - p.layerDx, mx = p.x0 - p.maskDx;
+        // Leaves the operation and look-up slots as the selector set them.
+        SetupBlendRowContext(&ctx, canvasRow + p.x0 * bytesPerPixel, canvasMaskRow ? canvasMaskRow + p.x0 : nullptr,
+                             nullptr, maskRow ? maskRow + mx : nullptr, int32_t(count), opacity, tables, int32_t(lx),
+                             int32_t(ly), keep, mode, adjustment, 1);
+        rowFunction(&ctx);
+        if (layerMask) layerMaskRows.Release(my);
+        if (canvasMask) canvasMaskRows.Release(cy);
+        canvasRows.Release(cy);
+    }
+    return QERR::Success;
+}
+
 }  // namespace
 
 CErrorAutoThrow CompositeLayer(CRowIterator& canvas, CRowIterator* canvasMask, CRowIterator& layer,
@@ -98,8 +164,7 @@ CErrorAutoThrow CompositeLayer(CRowIterator& canvas, CRowIterator* canvasMask, C
                                int, const SAdjustLayerParams* adjustment) {
     return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         if (!canvas.IsAttached()) return QERR::InvalidArgument;
-        if (adjustment) return QERR::NotSupported;  // adjustment layers are not composited yet
-        if (!layer.IsAttached() || !layerRect) return QERR::InvalidArgument;
+        if ((!adjustment && !layer.IsAttached()) || !layerRect) return QERR::InvalidArgument;
         opacity = std::clamp(opacity, 0, 255);
 
         const bool hasCanvasMask = IsAttachedImage(canvasMask);
@@ -108,11 +173,31 @@ CErrorAutoThrow CompositeLayer(CRowIterator& canvas, CRowIterator* canvasMask, C
         if (hasCanvasMask && (canvasMask->GetBPP() != 8 || canvasMask->GetWidth() != cw || canvasMask->GetHeight() != ch))
             return QERR::InvalidArgument;
         if (hasLayerMask && layerMask->GetBPP() != 8) return QERR::InvalidArgument;
+        const int64_t mw = hasLayerMask ? layerMask->GetWidth() : cw, mh = hasLayerMask ? layerMask->GetHeight() : ch;
 
         const bool grey = IsDIBGreyScaled(canvas);
         const int depthCode = canvas.GetBPP() + (grey ? 1 : 0);
         const bool copyPath = depthCode == 1 || depthCode == 4 || depthCode == 8;
         const bool blendPath = depthCode == 9 || depthCode == 24;
+        const int bytesPerPixel = canvas.GetBPP() / 8;
+        const BYTE keep = BYTE(keepCanvasMask != 0);
+        Placement p;
+
+        if (adjustment) {
+            // The layer stands for a canvas-sized image when it has no pixels
+            // or the canvas is 24-bit; otherwise its own size places the area.
+            const bool canvasSized = !layer.IsAttached() || canvas.GetBPP() == 24;
+            const int64_t lw = canvasSized ? cw : layer.GetWidth(), lh = canvasSized ? ch : layer.GetHeight();
+            if (!PlaceLayer(lw, lh, hasLayerMask, mw, mh, cw, ch, *layerRect, p)) return QERR::InvalidArgument;
+            if (!blendPath || p.x1 <= p.x0 || p.y1 <= p.y0) return QERR::Success;
+            SBlendRowContext ctx{};
+            ctx.adjustment = adjustment;
+            BlendRowFunction rowFunction = SelectAdjustmentRowFunction(
+                &ctx, EAdjustLayerType(adjustment->type), mode, uint8_t(bytesPerPixel));
+            if (!rowFunction) return QERR::Success;
+            return AdjustArea(canvas, hasCanvasMask ? canvasMask : nullptr, hasLayerMask ? layerMask : nullptr, p,
+                              bytesPerPixel, ctx, rowFunction, opacity, tables, keep, mode, adjustment);
+        }
 
         CRowIteratorBands greyLayer;
         CRowIterator* source = &layer;
@@ -122,45 +207,15 @@ CErrorAutoThrow CompositeLayer(CRowIterator& canvas, CRowIterator* canvasMask, C
             source = &greyLayer;
         }
 
-        // The area and how layer and mask are addressed.
         const int64_t lw = source->GetWidth(), lh = source->GetHeight();
-        const int64_t mw = hasLayerMask ? layerMask->GetWidth() : cw, mh = hasLayerMask ? layerMask->GetHeight() : ch;
-        const int64_t left = layerRect->left, top = layerRect->top;
-        int64_t areaW, areaH;
-        bool layerAtCanvas = false;
-        if ((lw == mw && lh == mh) || !hasLayerMask) {
-            areaW = lw; areaH = lh;
-        } else if (lw == cw && lh == ch) {
-            areaW = mw; areaH = mh;
-            layerAtCanvas = true;
-        } else {
-            return QERR::InvalidArgument;
-        }
-
+        if (!PlaceLayer(lw, lh, hasLayerMask, mw, mh, cw, ch, *layerRect, p)) return QERR::InvalidArgument;
         if (!copyPath && !blendPath) return QERR::Success;
         if (source->GetBPP() != canvas.GetBPP()) return QERR::Success;  // no conversion is added
-        const int bytesPerPixel = canvas.GetBPP() / 8;
         BlendRowFunction rowFunction = blendPath ? SelectBlendRowFunction(mode, bytesPerPixel) : nullptr;
         if (blendPath && !rowFunction) return QERR::Success;
-
-        Placement p;
-        p.x0 = std::max<int64_t>(left, 0);
-        p.y0 = std::max<int64_t>(top, 0);
-        p.x1 = std::min<int64_t>(left + areaW, cw);
-        p.y1 = std::min<int64_t>(top + areaH, ch);
-        p.layerDx = layerAtCanvas ? 0 : left;
-        p.layerDy = layerAtCanvas ? 0 : top;
-        p.maskDx = left;
-        p.maskDy = top;
-        // Keep the area inside the layer too (it is, by construction; this guards every read).
-        p.x0 = std::max(p.x0, p.layerDx);
-        p.y0 = std::max(p.y0, p.layerDy);
-        p.x1 = std::min(p.x1, p.layerDx + lw);
-        p.y1 = std::min(p.y1, p.layerDy + lh);
         const int64_t count = p.x1 - p.x0;
         if (count <= 0 || p.y1 <= p.y0) return QERR::Success;
 
-        const BYTE keep = BYTE(keepCanvasMask != 0);
         const CRowAccess canvasRows(&canvas), layerRows(source), canvasMaskRows(hasCanvasMask ? canvasMask : nullptr),
             layerMaskRows(hasLayerMask ? layerMask : nullptr);
         for (int64_t y = p.y0; y < p.y1; ++y) {

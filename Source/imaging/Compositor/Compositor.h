@@ -10,9 +10,12 @@
 // opacity (clamped to 0-255), mode, layer mask, blend ranges and canvas
 // coverage (both masks 8-bit, either may be null or unattached). Answers 101
 // for an unattached canvas or layer, a null rectangle, or masks that do not
-// fit; 124 for an adjustment descriptor; a layer of another depth than the
-// canvas, a depth or mode without a row function, or an area outside the
-// canvas composite nothing and succeed.
+// fit; a layer of another depth than the canvas, a depth or mode without a
+// row function, or an area outside the canvas composite nothing and succeed.
+// With an adjustment descriptor the layer's pixels are not read (it may be
+// unattached): the canvas itself is adjusted under the layer's mode,
+// opacity and masks, on 8-bit grey and 24-bit canvases only, and the canvas
+// mask is left as it is.
 CErrorAutoThrow CompositeLayer(CRowIterator& canvas, CRowIterator* canvasMask, CRowIterator& layer,
                                CRowIterator* layerMask, int opacity, EBlendMode mode, const RECT* layerRect,
                                int keepCanvasMask, const SBlendRangeTables* tables, const SColorSpecRGB* colorSpec,

@@ -1,6 +1,5 @@
-// The roads to the office import filters and to the formats that plug-in
-// commands serve. Their bridges are not part of this build: each answers
-// 124 and leaves a trace line that names the road.
+// The roads to the office import filters. Their bridges are not part of
+// this build: each answers 124 and leaves a trace line that names the road.
 #include "FileFormat.h"
 #include "requests/support/QiroTrace.h"
 
@@ -19,16 +18,4 @@ CErrorAutoThrow CFileFormat::DecodeMSImportFormat(tSFILEREQUEST*) {
 
 CErrorAutoThrow CFileFormat::GetInfoMSImportFormat(tSFILEREQUEST*) {
     return NotBuilt(u"CFileFormat::GetInfoMSImportFormat");
-}
-
-CErrorAutoThrow CFileFormat::DecodeExternalFormat(tSFILEREQUEST*, FMTDATA_LIST*) {
-    return NotBuilt(u"CFileFormat::DecodeExternalFormat");
-}
-
-CErrorAutoThrow CFileFormat::GetInfoExternalFormat(tSFILEREQUEST*, FMTDATA_LIST*) {
-    return NotBuilt(u"CFileFormat::GetInfoExternalFormat");
-}
-
-CErrorAutoThrow CFileFormat::EncodeExternalFormat(tSFILEREQUEST*, FMTDATA_LIST*) {
-    return NotBuilt(u"CFileFormat::EncodeExternalFormat");
 }

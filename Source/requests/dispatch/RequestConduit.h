@@ -12,6 +12,19 @@ struct SOpenOptions;
 
 namespace requestconduit {
 
+// Any error callback by its index: 101 when the conduit does not offer it.
+template <uint32_t I, class... Args>
+CErrorAutoThrow Call(SConduit* conduit, Args... args) {
+    auto callback = conduit->Callback<I>();
+    return callback ? callback(conduit->Handle(), args...) : CErrorAutoThrow(QERR::InvalidArgument);
+}
+// Any value callback by its index: false when the conduit does not offer it.
+template <uint32_t I, class... Args>
+bool Ask(SConduit* conduit, Args... args) {
+    auto callback = conduit->Callback<I>();
+    return callback && callback(conduit->Handle(), args...);
+}
+
 // The checks every decode and encode starts with.
 inline bool IsWellFormedRequest(const tSFILEREQUEST* request) {
     return request && request->dwSize == kFileRequestSize && request->pFile && request->pConduit &&

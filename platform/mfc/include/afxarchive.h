@@ -1,5 +1,5 @@
 // Archives: a CArchive stores or loads plain bytes and element counts
-// through a CFile; CMemFile is a file in memory that archives often use.
+// through a CFile (often a CMemFile, afxwin.h).
 // A load that runs out of bytes raises a CArchiveException (endOfFile) as a
 // heap pointer, as MFC does; the catcher calls Delete.
 #pragma once
@@ -18,31 +18,6 @@ public:
 };
 
 [[noreturn]] void AfxThrowArchiveException(int cause, LPCWSTR fileName = nullptr);
-
-// A growing file in memory, or a read-only view of bytes the caller keeps.
-class CMemFile : public CFile {
-public:
-    CMemFile() = default;
-    // Reads (and writes over) `size` bytes at `buffer`; it does not grow.
-    CMemFile(BYTE* buffer, UINT size);
-
-    UINT Read(void* buffer, UINT count) override;
-    // Raises CFileException (diskFull) when a fixed buffer has no room.
-    void Write(const void* buffer, UINT count) override;
-    ULONGLONG GetLength() const override { return m_length; }
-    void SeekToBegin() noexcept { m_position = 0; }
-    // The content so far (of a growing file).
-    const std::vector<BYTE>& Bytes() const noexcept { return m_grown; }
-
-private:
-    BYTE* Data() noexcept { return m_fixed ? m_fixed : m_grown.data(); }
-
-    std::vector<BYTE> m_grown;
-    BYTE* m_fixed = nullptr;
-    size_t m_capacity = 0;  // of the fixed buffer
-    size_t m_length = 0;
-    size_t m_position = 0;
-};
 
 class CArchive final {
 public:

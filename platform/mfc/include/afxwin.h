@@ -3,6 +3,7 @@
 // application name), and file status. Dialogs and controls live in their
 // own headers of this library.
 #pragma once
+#include <vector>
 #include <cstdint>
 #include "afxstr.h"
 #include "windows.h"
@@ -143,25 +144,76 @@ public:
     // Raises CFileException when the file cannot be changed.
     static void SetStatus(LPCWSTR fileName, const CFileStatus& status);
 
-    // Reading a whole file (CFileRead.cpp).
-    enum OpenFlags : UINT { modeRead = 0x0000 };
+    // Reading (CFileRead.cpp) and writing (CFileWrite.cpp) a file on disk.
+    // Of the share flags only their bits are kept: Linux locks nothing.
+    enum OpenFlags : UINT {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeReadWrite = 0x0002,
+        shareDenyNone = 0x0040,
+        modeCreate = 0x1000,
+        typeBinary = 0x8000
+    };
+    enum SeekPosition : UINT { begin = 0, current = 1, end = 2 };
     CFile() noexcept = default;
     // Raises CFileException when the file cannot be opened.
     CFile(LPCWSTR fileName, UINT openFlags);
     ~CFile() override;
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
-    // FALSE when the file cannot be opened (error, when given, says why).
-    BOOL Open(LPCWSTR fileName, UINT openFlags, CFileException* error = nullptr);
+    // modeRead opens an existing file; modeCreate | modeWrite creates or
+    // empties one. FALSE when the file cannot be opened (error, when given,
+    // says why).
+    virtual BOOL Open(LPCWSTR fileName, UINT openFlags, CFileException* error = nullptr);
     // Bytes read, 0 at the end; raises CFileException on a read error.
     virtual UINT Read(void* buffer, UINT count);
-    // A file opened for reading takes no bytes: raises CFileException
-    // (accessDenied). Memory files write (afxarchive.h).
+    // Writes every byte or raises CFileException.
     virtual void Write(const void* buffer, UINT count);
+    // The new position; raises CFileException (badSeek) before the start.
+    virtual ULONGLONG Seek(LONGLONG offset, UINT from);
+    virtual ULONGLONG GetPosition() const;
     // Raises CFileException when the file is not open.
     virtual ULONGLONG GetLength() const;
-    void Close() noexcept;
+    virtual void Flush();
+    virtual void Close() noexcept;
+    // Closes without raising, whatever state the file is in.
+    virtual void Abort() noexcept { Close(); }
+    bool IsOpen() const noexcept { return m_fd >= 0; }
+    const CString& GetFilePath() const noexcept { return m_path; }
 
 private:
     int m_fd = -1;
+    CString m_path;
+};
+
+// A file over memory: over a caller's buffer it never frees, moves or grows
+// the buffer (reads past its end come back short, writes past it raise
+// CFileException diskFull); made empty, it grows in memory of its own, as
+// archives use it.
+class CMemFile : public CFile {
+public:
+    CMemFile() noexcept = default;
+    CMemFile(BYTE* buffer, UINT size, UINT growBytes = 0) noexcept { Attach(buffer, size, growBytes); }
+    void Attach(BYTE* buffer, UINT size, UINT growBytes = 0) noexcept;
+    BYTE* Detach() noexcept;
+
+    BOOL Open(LPCWSTR, UINT, CFileException* error = nullptr) override { return FALSE; }
+    UINT Read(void* buffer, UINT count) override;
+    void Write(const void* buffer, UINT count) override;
+    ULONGLONG Seek(LONGLONG offset, UINT from) override;
+    ULONGLONG GetPosition() const override { return m_position; }
+    ULONGLONG GetLength() const override { return m_size; }
+    void Flush() override {}
+    void Close() noexcept override { Detach(); }
+    void SeekToBegin() noexcept { m_position = 0; }
+    // What a growing file holds so far.
+    const std::vector<BYTE>& Bytes() const noexcept { return m_grown; }
+
+private:
+    BYTE* Data() noexcept { return m_buffer ? m_buffer : m_grown.data(); }
+
+    std::vector<BYTE> m_grown;
+    BYTE* m_buffer = nullptr;
+    ULONGLONG m_size = 0;
+    ULONGLONG m_position = 0;
 };

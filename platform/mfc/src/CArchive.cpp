@@ -51,25 +51,3 @@ DWORD_PTR CArchive::ReadCount() {
     return DWORD_PTR(full);
 }
 
-CMemFile::CMemFile(BYTE* buffer, UINT size) : m_fixed(buffer), m_capacity(size), m_length(size) {}
-
-UINT CMemFile::Read(void* buffer, UINT count) {
-    const size_t left = m_position < m_length ? m_length - m_position : 0;
-    const size_t done = count < left ? count : left;
-    if (done) std::memcpy(buffer, Data() + m_position, done);
-    m_position += done;
-    return UINT(done);
-}
-
-void CMemFile::Write(const void* buffer, UINT count) {
-    if (!count) return;
-    const size_t end = m_position + count;
-    if (m_fixed) {
-        if (end > m_capacity) throw CFileException(CFileException::diskFull);
-    } else if (end > m_grown.size()) {
-        m_grown.resize(end);
-    }
-    std::memcpy(Data() + m_position, buffer, count);
-    m_position = end;
-    if (end > m_length) m_length = end;
-}

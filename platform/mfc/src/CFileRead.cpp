@@ -1,4 +1,4 @@
-// Reading files through CFile: open for reading, length, read, close.
+// Files through CFile: open, length, read, close.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,15 +33,19 @@ CFile::~CFile() { Close(); }
 
 BOOL CFile::Open(LPCWSTR fileName, UINT openFlags, CFileException* error) {
     Close();
-    if (!fileName || !*fileName || openFlags != modeRead) {
+    const UINT mode = openFlags & ~UINT(shareDenyNone | typeBinary);
+    const bool reading = mode == modeRead, creating = mode == (modeCreate | modeWrite);
+    if (!fileName || !*fileName || (!reading && !creating)) {
         if (error) *error = CFileException(CFileException::badPath, -1, fileName);
         return FALSE;
     }
-    m_fd = ::open(nexa::ToNativePath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
+    const int flags = reading ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
+    m_fd = ::open(nexa::ToNativePath(fileName).c_str(), flags | O_CLOEXEC, 0666);
     if (m_fd < 0) {
         if (error) *error = CFileException(CauseOf(errno), errno, fileName);
         return FALSE;
     }
+    m_path = fileName;
     return TRUE;
 }
 
@@ -58,8 +62,6 @@ UINT CFile::Read(void* buffer, UINT count) {
     return UINT(done);
 }
 
-void CFile::Write(const void*, UINT) { throw CFileException(CFileException::accessDenied); }
-
 ULONGLONG CFile::GetLength() const {
     struct stat st {};
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0) throw CFileException(CFileException::invalidFile);
@@ -69,4 +71,5 @@ ULONGLONG CFile::GetLength() const {
 void CFile::Close() noexcept {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
+    m_path.Empty();
 }

@@ -101,6 +101,15 @@ public:
     CErrorAutoThrow GetRow(const BYTE*& row, LONG y, LONG x = 0) const;
     void ReleaseRow(LONG y) const noexcept;
     CErrorAutoThrow GetTile(STile& tile) const;
+    // Shows pixels that live in caller memory, as the tile describes them
+    // (format, size, first row, signed stride). With QMM_NULL as owner the
+    // image never frees them, so the memory must outlive every view of it;
+    // a block given as owner is kept referenced while a view shows it.
+    CErrorAutoThrow Attach(const STile& tile, IBinAccessor* owner);
+    // Makes the tile at `origin` directly addressable (GetTile then
+    // describes it); ReleaseTile ends that. A whole image is one tile.
+    CErrorAutoThrow ImageToTile(const POINT& origin) const;
+    void ReleaseTile(const POINT& origin) const noexcept {}
 
     // Palette: 4-byte entries blue, green, red, 0.
     int GetPaletteCount() const noexcept;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <tuple>
 #include <vector>
+#include "NexaMemory.h"
 #include "QPixelFormat.h"
 #include "wingdi.h"
 
@@ -16,12 +17,16 @@ struct CQImageStore {
     LONG height = 0;
     EQPixelFormat format = eQPF_Unknown;
     int bitsPerPixel = 0;
-    size_t stride = 0;
+    size_t stride = 0;  // bytes of one row
     // Zeroed by calloc, so large stores come as fresh zero pages without a clearing pass.
     struct FreePixels {
         void operator()(BYTE* p) const noexcept { std::free(p); }
     };
+    // Null for pixels in caller memory, which the store never frees.
     std::unique_ptr<BYTE, FreePixels> pixels;
+    BYTE* firstRow = nullptr;  // row 0
+    int64_t rowStep = 0;       // from one row to the next; negative for bottom-up rows
+    QMMBlock owner;            // the caller's block that holds foreign pixels, if any
     RGBQUAD palette[256] = {};
     int paletteCount = 0;
     bool hasPalette = false;
@@ -32,7 +37,8 @@ struct CQImageStore {
     std::mutex rowLock;
     std::map<RowKey, std::vector<BYTE>> convertedRows;
 
-    BYTE* Row(LONG y) const noexcept { return pixels.get() + static_cast<size_t>(y) * stride; }
+    BYTE* Row(LONG y) const noexcept { return firstRow + int64_t(y) * rowStep; }
+    bool OwnsPixels() const noexcept { return pixels != nullptr; }
 
     static CQImageStore* Make(LONG width, LONG height, EQPixelFormat format);
     void AddRef() noexcept { refs.fetch_add(1, std::memory_order_relaxed); }

@@ -110,6 +110,8 @@ CQImageStore* CQImageStore::Make(LONG width, LONG height, EQPixelFormat format) 
     s->format = format;
     s->bitsPerPixel = pf.GetBitsPerPixel();
     s->stride = stride;
+    s->firstRow = s->pixels.get();
+    s->rowStep = int64_t(stride);
     return s;
 }
 
@@ -207,7 +209,8 @@ CErrorAutoThrow CRowIterator::Attach(const CRowIterator& other, const RECT& rect
 CErrorAutoThrow CRowIterator::OwnCopy() {
     if (!IsAttached()) return QERR::InvalidArgument;
     CQImageStore* s = m_pStore;
-    if (s->refs.load() == 1 && m_left == 0 && m_top == 0 && m_width == s->width && m_height == s->height)
+    if (s->OwnsPixels() && s->refs.load() == 1 && m_left == 0 && m_top == 0 && m_width == s->width &&
+        m_height == s->height)
         return QERR::Success;
     CQImageStore* copy = CQImageStore::Make(m_width, m_height, s->format);
     if (!copy) return QERR::OutOfMemory;
@@ -397,7 +400,39 @@ CErrorAutoThrow CRowIterator::GetTile(STile& tile) const {
     tile.height = DWORD(m_height);
     tile.bitsPerPixel = DWORD(m_pStore->bitsPerPixel);
     tile.firstRow = m_pStore->Row(m_top) + (int64_t(m_left) * m_pStore->bitsPerPixel) / 8;
-    tile.stride = int64_t(m_pStore->stride);
+    tile.stride = m_pStore->rowStep;
+    return QERR::Success;
+}
+
+CErrorAutoThrow CRowIterator::Attach(const STile& tile, IBinAccessor* owner) {
+    CQPixelFormat pf{EQPixelFormat(tile.pixelFormat)};
+    if (!pf.IsValid() || !tile.firstRow || tile.width == 0 || tile.height == 0 || tile.width > 0x7FFFFFFF ||
+        tile.height > 0x7FFFFFFF)
+        return QERR::InvalidArgument;
+    const size_t rowBytes = pf.GetBytesPerRow(LONG(tile.width));
+    const uint64_t step = tile.stride < 0 ? uint64_t(0) - uint64_t(tile.stride) : uint64_t(tile.stride);
+    if (rowBytes == 0 || step < rowBytes || step > kMaxImageBytes / tile.height) return QERR::InvalidArgument;
+    auto* s = new (std::nothrow) CQImageStore;
+    if (!s) return QERR::OutOfMemory;
+    s->width = LONG(tile.width);
+    s->height = LONG(tile.height);
+    s->format = EQPixelFormat(tile.pixelFormat);
+    s->bitsPerPixel = pf.GetBitsPerPixel();
+    s->stride = size_t(step);
+    s->firstRow = tile.firstRow;
+    s->rowStep = tile.stride;
+    s->owner = owner;
+    FillDefaultPalette(*s);
+    Detach();
+    m_pStore = s;
+    m_width = s->width;
+    m_height = s->height;
+    return QERR::Success;
+}
+
+CErrorAutoThrow CRowIterator::ImageToTile(const POINT& origin) const {
+    if (!m_pStore || IsConverted() || origin.x < 0 || origin.y < 0 || origin.x >= m_width || origin.y >= m_height)
+        return QERR::InvalidArgument;
     return QERR::Success;
 }
 

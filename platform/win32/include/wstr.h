@@ -29,6 +29,17 @@ std::string FormatNarrowV(const char* format, va_list args);
 
 }  // namespace nexa
 
+// The locale-aware compare, on the one case fold above (every locale
+// compares alike): CSTR_LESS_THAN, CSTR_EQUAL or CSTR_GREATER_THAN, or 0
+// for a null string. A length of -1 reads up to the terminator.
+typedef DWORD LCID;
+#define LOCALE_USER_DEFAULT 0x0400
+#define NORM_IGNORECASE 0x00000001
+#define CSTR_LESS_THAN 1
+#define CSTR_EQUAL 2
+#define CSTR_GREATER_THAN 3
+int CompareStringW(LCID locale, DWORD flags, LPCWSTR a, int lengthA, LPCWSTR b, int lengthB);
+
 size_t wcslen16(const WCHAR* s);
 int wcscmp16(const WCHAR* a, const WCHAR* b);
 int wcsncmp16(const WCHAR* a, const WCHAR* b, size_t n);

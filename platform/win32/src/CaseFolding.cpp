@@ -41,3 +41,15 @@ int CompareNoCase(const WCHAR* a, const WCHAR* b, size_t n) {
 }
 
 }  // namespace nexa
+
+int CompareStringW(LCID, DWORD flags, LPCWSTR a, int lengthA, LPCWSTR b, int lengthB) {
+    if (!a || !b) return 0;
+    const size_t na = lengthA < 0 ? wcslen16(a) : size_t(lengthA);
+    const size_t nb = lengthB < 0 ? wcslen16(b) : size_t(lengthB);
+    for (size_t i = 0; i < na && i < nb; ++i) {
+        const WCHAR ca = (flags & NORM_IGNORECASE) ? nexa::FoldCase(a[i]) : a[i];
+        const WCHAR cb = (flags & NORM_IGNORECASE) ? nexa::FoldCase(b[i]) : b[i];
+        if (ca != cb) return ca < cb ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+    }
+    return na == nb ? CSTR_EQUAL : na < nb ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+}

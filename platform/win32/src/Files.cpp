@@ -28,8 +28,8 @@ std::string ResolveModuleFile(const std::string& nativePath) {
     if (::stat(nativePath.c_str(), &info) == 0) return nativePath;
     if (!EndsWithNoCase(nativePath, ".dll")) return nativePath;
     std::string stem = nativePath.substr(0, nativePath.size() - 4);
-    std::string linux = stem + ".so";
-    if (::stat(linux.c_str(), &info) == 0) return linux;
+    std::string sharedObject = stem + ".so";
+    if (::stat(sharedObject.c_str(), &info) == 0) return sharedObject;
     // Shared libraries built here carry the usual "lib" prefix.
     size_t slash = stem.rfind('/');
     std::string prefixed = slash == std::string::npos ? "lib" + stem + ".so"
