@@ -131,10 +131,17 @@ public:
     CErrorAutoThrow Decode(tSFILEREQUEST* request) override { return Answer("Decode", request); }
     CErrorAutoThrow DecodeWMFImport(tSFILEREQUEST*, HMETAFILE, short, short) override { return QERR::NotSupported; }
     CErrorAutoThrow Encode(tSFILEREQUEST* request) override { return Answer("Encode", request); }
-    CErrorAutoThrow Transform(const WCHAR*, const WCHAR*, EFileTransform) override { return QERR::NotSupported; }
-    CErrorAutoThrow UpdateMetadata(const WCHAR*, const COleDateTime*, CComQIPtr<IBinAccessor>, CIPTC*,
-                                   EQiroFileFormats) override {
-        return QERR::Success;
+    // Logged; `transforming` writes the target and answers (124 without it).
+    CErrorAutoThrow Transform(const WCHAR* source, const WCHAR* target, EFileTransform transform) override {
+        transforms.push_back({source ? source : u"<null>", target ? target : u"<null>", int(transform)});
+        if (raise) raise();
+        return transforming ? transforming(target) : QERR::NotSupported;
+    }
+    CErrorAutoThrow UpdateMetadata(const WCHAR* path, const COleDateTime* date, CComQIPtr<IBinAccessor> exif, CIPTC* iptc,
+                                   EQiroFileFormats format) override {
+        metadata.push_back({path ? path : u"<null>", date, exif.p, iptc, format});
+        if (raise) raise();
+        return metadataAnswer;
     }
 
     int Count(const std::string& operation) const {
@@ -142,6 +149,18 @@ public:
         for (const SCall& call : calls) n += call.operation == operation;
         return n;
     }
+
+    struct STransformCall {
+        std::u16string source, target;
+        int transform;
+    };
+    struct SMetadataCall {
+        std::u16string path;
+        const COleDateTime* date;
+        IBinAccessor* exif;
+        CIPTC* iptc;
+        EQiroFileFormats format;
+    };
 
     std::map<uint32_t, QiroErrorCode> answers;  // by the conduit's format at the call
     std::function<void()> raise;                // run first by every call when set
@@ -154,6 +173,10 @@ public:
     int initialized = 0;
     int shutdowns = 0;
     QiroErrorCode shutdownResult = QERR::Success;
+    std::vector<STransformCall> transforms;
+    std::function<QiroErrorCode(const WCHAR* target)> transforming;
+    std::vector<SMetadataCall> metadata;
+    QiroErrorCode metadataAnswer = QERR::Success;
 
 private:
     CErrorAutoThrow Answer(const char* operation, tSFILEREQUEST* request) {

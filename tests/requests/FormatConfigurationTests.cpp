@@ -13,36 +13,13 @@
 #include "DispatchDoubles.h"
 #include "FileAssociations.h"
 #include "FileUtility.h"
+#include "FileUtilityInternals.h"
 #include "HostAppHook.h"
 #include "NexaBranding.h"
 #include "QFFCrc.h"
 #include "support/TempRegistry.h"
 
 namespace fs = std::filesystem;
-
-// The facade's private configuration steps, for these tests.
-struct FileUtilityInternals {
-    static void UseCodec(CFileUtility& facade, IImageCodec* codec) {
-        facade.m_spImageCodec = codec;
-        ASSERT_EQ(facade.m_readFormats.Initialize(facade.m_readFormats.GetAppHook(), codec).Take(), 0);
-        ASSERT_EQ(facade.m_writeFormats.Initialize(facade.m_writeFormats.GetAppHook(), codec).Take(), 0);
-    }
-    static EQiroFileFormats BuildOtherFormatQID(CFileUtility& facade, const WCHAR* description,
-                                                const WCHAR* extensions) {
-        return facade.BuildOtherFormatQID(description, extensions);
-    }
-    static QiroErrorCode ConfigureExternalFormat(CFileUtility& facade, const WCHAR* description,
-                                                 const WCHAR* extensions, bool read, bool write, const WCHAR* handle) {
-        return facade.ConfigureExternalFormat(description, extensions, read, write, handle).Take();
-    }
-    static QiroErrorCode MarkFormatAsPrimary(CFileUtility& facade, EQiroFileFormats format) {
-        return facade.MarkFormatAsPrimary(format).Take();
-    }
-    static QiroErrorCode SetDescriptionForm(CFileUtility& facade, CFileFormatVirtualList::EDescriptionForm form,
-                                            FFMT_SUPPORT support) {
-        return facade.SetDescriptionForm(form, support).Take();
-    }
-};
 
 namespace {
 

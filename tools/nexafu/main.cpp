@@ -8,6 +8,7 @@
 #include "ConvertCommand.h"
 #include "DialogCommands.h"
 #include "FacadeCommand.h"
+#include "FileChangeCommands.h"
 #include "GradientsCommand.h"
 #include "LayersCommand.h"
 #include "OpenCommands.h"
@@ -23,7 +24,9 @@ int Usage(bool asked = false) {
                  "              info FILE | open FILE [--format N] [--memory] | layers FILE [--alpha] [--silent] |\n"
                  "              convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] |\n"
                  "              gradients FILE [--save OUT] | names ... | options ... |\n"
-                 "              preserve FILE [--move] [--capture] | restore FILE | cleanup FILE [--folder]]\n");
+                 "              preserve FILE [--move] [--capture] | restore FILE | cleanup FILE [--folder] |\n"
+                 "              transform FILE flip-h|flip-v|rotate-90|rotate-180|rotate-270 |\n"
+                 "              metadata FILE --date TIME [--exif FILE]]\n");
     return asked ? 0 : 2;
 }
 
@@ -41,7 +44,9 @@ constexpr SRequestCommand kRequestCommands[] = {{"formats", &RunFormatsCommand},
                                                  {"preserve", &RunPreserveCommand},
                                                  {"restore", &RunRestoreCommand},
                                                  {"cleanup", &RunCleanupCommand},
-                                                 {"layers", &RunLayersCommand}};
+                                                 {"layers", &RunLayersCommand},
+                                                 {"transform", &RunTransformCommand},
+                                                 {"metadata", &RunMetadataCommand}};
 
 const SRequestCommand* FindRequestCommand(const char* word) {
     for (const SRequestCommand& command : kRequestCommands)

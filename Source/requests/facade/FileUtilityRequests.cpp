@@ -1,5 +1,5 @@
 // Operations of the facade whose requests are not part of this build yet:
-// the layered and thumbnail requests, layered saves, transforms and metadata. Each
+// the layered and thumbnail requests, and layered saves. Each
 // answers 124 (not supported); the out-pointer checks that the facade itself
 // makes still answer 101.
 #include "FileUtility.h"
@@ -36,13 +36,4 @@ CErrorAutoThrow CFileUtility::SaveVornelGraphic(const WCHAR*, IQGLGraphic*, VQGL
                                                 SThumbnailSpecs*, CStatusControl*, const WCHAR*) {
     return kNotBuilt;
 }
-CErrorAutoThrow CFileUtility::TransformFile(const WCHAR*, EFileTransform) { return kNotBuilt; }
-CErrorAutoThrow CFileUtility::UpdateMetadata(const WCHAR*, const COleDateTime*, CIPTC*, EQiroFileFormats) {
-    return kNotBuilt;
-}
-CErrorAutoThrow CFileUtility::UpdateMetadataEx(const WCHAR*, const COleDateTime*, CComQIPtr<IBinAccessor>, CIPTC*,
-                                               EQiroFileFormats) {
-    return kNotBuilt;
-}
-CErrorAutoThrow CFileUtility::GetLUMFileVersion(tSFILEREQUEST*, int32_t*) { return kNotBuilt; }
 
