@@ -1,7 +1,7 @@
 // The facade's flat opens and information reads: a file flattened into the
 // host's raster (by path or from a memory file), a brush file, a file's
 // information, an image-spraying brush's information and thumbnail, and the
-// default thumbnail specification. Each open runs in one request frame with
+// default thumbnail size and depth. Each open runs in one request frame with
 // a flat read conduit on its own stack.
 #include <cstring>
 #include "EncodeParms.h"
@@ -172,7 +172,7 @@ CErrorAutoThrow CFileUtility::OpenVornelInfoThumb(const WCHAR* path, const SDibS
     SThumbnailSpecs specs{};
     CErrorAutoThrow result = nexa::Guarded(nexa::kDecodeFailures, [&]() -> CErrorAutoThrow {
         RaiseForEmptyPath(path);
-        // The caller's size is copied whole into the specification.
+        // The caller's size is copied whole into the thumbnail record.
         if (size.size != SDibSpecs::kSize) throw CQException(QERR::InvalidArgument);
         DetachHeld(thumbnail);
         info.Clear();

@@ -28,14 +28,14 @@ void RaiseUnless(bool condition) {
     if (!condition) throw CQException(QERR::InvalidArgument);
 }
 
-// The image, encode-parameter and specification checks every flat save makes.
+// The image, encode-parameter and thumbnail-record checks every flat save makes.
 void CheckSaveArguments(const CRowIterator& image, const SEncodeParms* parms, const SThumbnailSpecs* specs) {
     RaiseUnless(image.IsAttached());
     RaiseUnless(parms && parms->size == SEncodeParms::kSize);
     RaiseUnless(!specs || specs->dib.size == SDibSpecs::kSize);
 }
 
-// Releases the palette block of a specification the operation made.
+// Releases the palette block of a thumbnail record the operation made.
 class COwnSpecs final {
 public:
     COwnSpecs() { m_specs.dib.size = SDibSpecs::kSize; }

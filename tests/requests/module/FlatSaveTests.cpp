@@ -85,7 +85,7 @@ TEST_F(FlatSaveTest, RefusedSavesCreateNoFileAndLeaveTheTargetAlone) {
         const WCHAR* path;
         bool raster;
         uint32_t parmsSize;  // 0: no parameters
-        uint32_t specsSize;  // 0: no specification
+        uint32_t specsSize;  // 0: no thumbnail record
         uint32_t format;
         QiroErrorCode code;
     } cases[] = {
@@ -94,7 +94,7 @@ TEST_F(FlatSaveTest, RefusedSavesCreateNoFileAndLeaveTheTargetAlone) {
         {"an image without a raster", u"old.bmp", false, SEncodeParms::kSize, 0, 3, QERR::InvalidArgument},
         {"no parameters", u"old.bmp", true, 0, 0, 3, QERR::InvalidArgument},
         {"parameters of 1887 bytes", u"old.bmp", true, 1887, 0, 3, QERR::InvalidArgument},
-        {"a specification of size 0", u"old.bmp", true, SEncodeParms::kSize, 1, 3, QERR::InvalidArgument},
+        {"a thumbnail record of size 0", u"old.bmp", true, SEncodeParms::kSize, 1, 3, QERR::InvalidArgument},
         {"a path longer than the request holds", tooLong.c_str(), true, SEncodeParms::kSize, 0, 3,
          QERR::InvalidArgument},
         {"a format no list writes", u"old.bmp", true, SEncodeParms::kSize, 0, 9999, QERR::InvalidArgument},
