@@ -4,6 +4,8 @@
 // the built-in codec (its embedded thumbnail kept or reduced), and layered
 // documents rendered by the host.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -210,6 +212,16 @@ TEST_F(ThumbnailTest, CorpusPngsGiveThumbnailsWithinTheBox) {
             continue;
         }
         ExpectFits(thumbnail, 48, 48);
+        // The codec's picture is fitted to the box by aspect, the longer side filling it.
+        SImageInfo header;
+        ASSERT_EQ(facade->OpenImageInfo(nexa::Utf8ToUtf16(entry.path().string()).c_str(), header, QFF_NONE, nullptr,
+                                        false, false)
+                      .Take(),
+                  0);
+        const int32_t w = header.attributes.width, h = header.attributes.height;
+        const int32_t shorter = int32_t(std::trunc(48.0 * std::min(w, h) / std::max(w, h) + 0.5));
+        EXPECT_EQ(thumbnail.GetWidth(), w >= h ? 48 : shorter);
+        EXPECT_EQ(thumbnail.GetHeight(), w >= h ? shorter : 48);
         ++made;
     }
     EXPECT_GT(made, 0);
