@@ -43,7 +43,8 @@ void Ours(benchmark::State& state, const std::filesystem::path& file) {
     for (auto _ : state) {
         CRowIterator thumbnail;
         SImageInfo info;
-        const QiroErrorCode code = facade.OpenImageThumbnail(path.c_str(), box, thumbnail, info, QFF_NONE, nullptr).Take();
+        const QiroErrorCode code =
+            facade.OpenImageThumbnail(path.c_str(), box, thumbnail, info, QFF_NONE, nullptr).Take();
         if (code != 0 || thumbnail.GetWidth() != kBox) state.SkipWithError("the thumbnail read failed");
         benchmark::DoNotOptimize(thumbnail.GetWidth());
     }

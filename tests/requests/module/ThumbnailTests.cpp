@@ -19,6 +19,8 @@
 #include "QRowIterator.h"
 #include "platform/GdiplusStandInTestSupport.h"
 #include "requests/TestCodecLog.h"
+#include "nexa_platform.h"
+#include "winbase.h"
 #include "wstr.h"
 
 // Defined with the flat open tests; read by the serving test module.
@@ -43,9 +45,20 @@ protected:
         ASSERT_EQ(facade->Initialize(&hook, context.p, nullptr, nullptr, nullptr).Take(), 0);
         ASSERT_EQ(facade->ConfigureFormats(nullptr, 0, nullptr).Take(), 0);
     }
+    void SetUp() override {
+        // Tracing is settled at the process's first trace line: on for the tests that read it.
+        m_traceSwitch = CreateEventW(nullptr, TRUE, TRUE, u"LUM_OUTPUT_DEBUG_ENABLE");
+        FacadeFolderTest::SetUp();
+    }
     void TearDown() override {
         FacadeFolderTest::TearDown();
         context.Release();
+        CloseHandle(m_traceSwitch);
+    }
+    static bool Traced(const std::u16string& text) {
+        for (const std::u16string& line : nexa::DebugOutputLines())
+            if (line.find(text) != std::u16string::npos) return true;
+        return false;
     }
     std::u16string File(const std::string& name, const std::string& content) {
         const fs::path file = m_root / name;
@@ -64,6 +77,7 @@ protected:
     CFileUtility* facade = nullptr;
     CRowIterator thumbnail;
     SImageInfo info;
+    HANDLE m_traceSwitch = nullptr;
 };
 
 void ExpectFits(const CRowIterator& image, int32_t width, int32_t height) {
@@ -111,6 +125,9 @@ TEST_F(ThumbnailTest, RefusalsAndWhatTheyLeave) {
     }
     EXPECT_EQ(facade->OpenImageThumbnail(u"", Box(64, 64), thumbnail, info, QFF_NONE, nullptr).Take(),
               QERR::EmptyPath);
+    EXPECT_TRUE(Traced(u"[CFileUtility::OpenImageThumbnail]\t:\t"
+                       u"Start-CFileUtility::OpenImageThumbnail(INV_FILENAME, 64, 64)\n"));
+    EXPECT_TRUE(Traced(u"End-CFileUtility::OpenImageThumbnail(INV_FILENAME, 64, 64)\n"));
 }
 
 // A read without questions, fast and small, marked as a thumbnail read; the
@@ -124,6 +141,8 @@ TEST_F(ThumbnailTest, TheModuleSeesAThumbnailReadAndTheFactoriesAreFetchedOnce) 
     StartFacade("Serving");
     const std::u16string path = File("picture.jpg", "x");
     ASSERT_EQ(Thumbnail(path, Box(16, 16)), 0);
+    EXPECT_TRUE(Traced(u"Start-CFileUtility::OpenImageThumbnail(" + path + u", 16, 16)\n"));
+    EXPECT_TRUE(Traced(u"End-CFileUtility::OpenImageThumbnail(" + path + u", 16, 16)\n"));
     EXPECT_EQ(Script().silent, 1);
     EXPECT_EQ(Script().fastSmall, 1);
     EXPECT_EQ(Script().thumbnailRead, 1);
