@@ -189,6 +189,21 @@ TEST_F(ThumbnailTest, AnApplicationWithoutFactoriesRefusesTheRead) {
     EXPECT_FALSE(thumbnail.IsAttached());
 }
 
+// Factories given to Initialize serve; the application is not asked.
+TEST_F(ThumbnailTest, FactoriesGivenAtInitializeServeWithoutAskingTheApplication) {
+    Script() = STestDecodeScript();
+    Script().identifyAs = QFF_JPG;
+    Place("Serving", m_module, "NexaImageFormats");
+    context = new CHostExecutionContext();
+    ASSERT_EQ(CFileUtility::CreateSingleton(false).Take(), 0);
+    facade = &CFileUtility::Instance();
+    ASSERT_EQ(facade->Initialize(&hook, context.p, model.Objects(), model.Properties(), model.Values()).Take(), 0);
+    ASSERT_EQ(facade->ConfigureFormats(nullptr, 0, nullptr).Take(), 0);
+    ASSERT_EQ(Thumbnail(File("picture.jpg", "x"), Box(16, 16)), 0);
+    EXPECT_TRUE(thumbnail.IsAttached());
+    EXPECT_EQ(context->Application().FactoryRequests(), 0);
+}
+
 // The samples through the built-in codec: a box larger than the picture and
 // one smaller, each filled on one side.
 TEST_F(ThumbnailTest, SamplesThroughTheBuiltInCodecFitTheBox) {
