@@ -123,7 +123,8 @@ struct IQGLLayer : IUnknown {
     virtual CErrorAutoThrow SetOpacity(double opacity) = 0;
     virtual double GetOpacity() = 0;
     virtual CErrorAutoThrow SetMaskOption(uint8_t option) = 0;
-    virtual uint8_t GetLayerFlag() = 0;
+    // What SetMaskOption set; raster asks it as a raster layer.
+    virtual uint8_t GetLayerFlag(bool raster) = 0;
     virtual CErrorAutoThrow CreateStyleObject(IQGLStyleObject** out) = 0;
     virtual CErrorAutoThrow AttachStyleObject(IQGLStyleObject* style, int flags) = 0;
     virtual CErrorAutoThrow GetStyleObject(IQGLStyleObject** out) = 0;
@@ -132,6 +133,16 @@ struct IQGLLayer : IUnknown {
     // The layer's own record, or null; the layer keeps it.
     virtual const SBlendRanges* GetBlendRanges() = 0;
     virtual CErrorAutoThrow ApplyCompositeAlpha() = 0;
+
+    // What the layered write reads of a layer.
+    // A layer of the layer list (masks, channels and selections are not).
+    virtual bool IsLayer() = 0;
+    virtual bool IsMask() = 0;
+    // The document's active layer.
+    virtual bool IsActive() = 0;
+    // The layer's rectangle on the canvas: its offset and its raster's size.
+    virtual RECT GetBounds(int flags) = 0;
+    virtual bool HasStyles() = 0;
 };
 
 // Asked of a layer or shape container before a child goes in.

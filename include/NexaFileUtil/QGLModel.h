@@ -52,8 +52,9 @@ enum EQGLObjectType : int32_t {
     eQOT_Adjustment12 = 61,
     eQOT_Adjustment14 = 62,
 };
-// Child classes an enumerator walks.
+// Child classes an enumerator walks (and CountObjects counts).
 constexpr EQGLObjectType kQGLEnumerateLayers = eQOT_Paint;
+constexpr EQGLObjectType kQGLCountMasks = EQGLObjectType(7);
 constexpr EQGLObjectType kQGLEnumerateVectorObjects = eQOT_NamedRasterResource;
 
 typedef uint32_t EQGLPropertyId;
@@ -238,6 +239,12 @@ struct IQGLGraphicDoc : IUnknown {
     virtual CErrorAutoThrow BeginChange() = 0;
     virtual CErrorAutoThrow EndChange(bool changed) = 0;
     virtual CErrorAutoThrow CompleteObject(int flags) = 0;
+
+    // What the layered write reads of a container.
+    // The type of the child at index; eQOT_None outside the children.
+    virtual EQGLObjectType GetChildObjectType(int index) = 0;
+    // Children of a class (5 layers, 7 masks); deep counts below groups too.
+    virtual int CountObjects(EQGLObjectType objectClass, bool deep) = 0;
 };
 
 // Walks the children of one class of a parent. Not reference counted:

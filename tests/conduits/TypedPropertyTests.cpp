@@ -269,6 +269,8 @@ public:
     CErrorAutoThrow BeginChange() override { return m_real->BeginChange(); }
     CErrorAutoThrow EndChange(bool c) override { return m_real->EndChange(c); }
     CErrorAutoThrow CompleteObject(int f) override { return m_real->CompleteObject(f); }
+    EQGLObjectType GetChildObjectType(int i) override { return m_real->GetChildObjectType(i); }
+    int CountObjects(EQGLObjectType c, bool d) override { return m_real->CountObjects(c, d); }
 
 private:
     IQGLGraphicDoc* m_real;

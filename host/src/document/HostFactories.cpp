@@ -44,7 +44,7 @@ public:
         m_next = 0;
         return QERR::Success;
     }
-    int GetCount(int) override { return int(m_items.size()); }
+    int GetCount(int) override { return int(m_items.size()) + HostHostility().enumeratorCountBias; }
     bool IsEmpty(int) override { return m_items.empty(); }
     int IndexOf(IQGLGraphicDoc* item) override {
         for (size_t i = 0; i < m_items.size(); ++i)
@@ -61,6 +61,7 @@ public:
     CErrorAutoThrow GetAt(IQGLGraphicDoc** out, int index) override {
         if (!out) return QERR::InvalidArgument;
         *out = nullptr;
+        if (HostHostility().failGetAt) return QERR::OutOfMemory;
         if (index < 0 || size_t(index) >= m_items.size()) return QERR::InvalidArgument;
         return ShareOut<IQGLGraphicDoc>(m_items[size_t(index)], out);
     }
@@ -76,7 +77,7 @@ std::vector<CComPtr<IQGLGraphicDoc>> CollectItems(CHostObject& parent, EQGLObjec
     std::vector<CComPtr<IQGLGraphicDoc>> items;
     if (childClass == kQGLEnumerateLayers) {
         for (int i = 0; i < parent.GetChildCount(); ++i)
-            if (CHostObject* child = parent.ChildAt(i); child && child->IsLayer())
+            if (CHostObject* child = parent.ChildAt(i); child && child->HasLayerFace())
                 items.emplace_back(static_cast<IQGLGraphicDoc*>(child));
         return items;
     }

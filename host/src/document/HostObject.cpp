@@ -43,7 +43,7 @@ CHostObject* CHostObject::From(IUnknown* object) {
     return object ? dynamic_cast<CHostObject*>(object) : nullptr;
 }
 
-bool CHostObject::IsLayer() const { return (FacesOf(m_type) & kLayerFace) != 0; }
+bool CHostObject::HasLayerFace() const { return (FacesOf(m_type) & kLayerFace) != 0; }
 
 bool CHostObject::Answers(REFIID iid) const {
     const uint32_t faces = FacesOf(m_type);
@@ -126,6 +126,10 @@ CErrorAutoThrow CHostObject::ObtainValue(EQGLPropertyId id, EQGLValueType type, 
 
 CErrorAutoThrow CHostObject::GetProperty(IQGLProperty** out, EQGLPropertyId id, uint32_t) {
     if (!out) return QERR::InvalidArgument;
+    if (HostHostility().failProperties) {
+        *out = nullptr;
+        return QERR::OutOfMemory;
+    }
     auto found = m_properties.find(id);
     return ShareOut<IQGLProperty>(found == m_properties.end() ? nullptr : found->second.p, out);
 }
@@ -133,7 +137,7 @@ CErrorAutoThrow CHostObject::GetProperty(IQGLProperty** out, EQGLPropertyId id, 
 CErrorAutoThrow CHostObject::GetChild(int index, IQGLGraphicDoc** out) {
     if (!out) return QERR::InvalidArgument;
     *out = nullptr;
-    if (index < 0 || index >= GetChildCount()) return QERR::InvalidArgument;
+    if (index < 0 || size_t(index) >= m_children.size()) return QERR::InvalidArgument;
     return ShareOut<IQGLGraphicDoc>(m_children[size_t(index)], out);
 }
 
@@ -273,7 +277,7 @@ CErrorAutoThrow CHostObject::AttachDocument(IQGLGraphic* document, int, int, int
 bool CHostObject::HoldsVectorObjects() { return m_type == eQOT_LayerKind3; }
 
 bool CHostObject::TakesBlendRanges() {
-    return IsLayer() && m_type != eQOT_MaskLayer && m_type != eQOT_AlphaChannel && m_type != eQOT_Selection;
+    return HasLayerFace() && m_type != eQOT_MaskLayer && m_type != eQOT_AlphaChannel && m_type != eQOT_Selection;
 }
 
 bool CHostObject::TakesLayerStyles() {
@@ -303,6 +307,10 @@ CErrorAutoThrow CHostObject::SetRaster(CRowIteratorBands* raster) {
 
 CErrorAutoThrow CHostObject::GetRaster(CRowIteratorBands* out) {
     if (!out) return QERR::InvalidArgument;
+    if (HostHostility().failRaster) {
+        out->Detach();
+        return QERR::OutOfMemory;
+    }
     if (m_raster) *out = *m_raster;
     else out->Detach();
     return QERR::Success;

@@ -23,7 +23,7 @@ public:
     ~CHostObject() override;
 
     static CHostObject* From(IUnknown* object);
-    bool IsLayer() const;
+    bool HasLayerFace() const;
 
     // IQGLGraphicDoc
     CErrorAutoThrow AddProperty(IQGLProperty* property, int flags) override;
@@ -36,7 +36,7 @@ public:
     CErrorAutoThrow RemoveChild(IQGLGraphicDoc* child) override;
     CErrorAutoThrow TakeChild(int index, IQGLGraphicDoc** out) override;
     int FindChild(IQGLGraphicDoc* child) override;
-    int GetChildCount() override { return int(m_children.size()); }
+    int GetChildCount() override;
     CErrorAutoThrow GetParent(IQGLGraphicDoc** out) override;
     CErrorAutoThrow GetObjectSet(IQGLGraphicDoc** out) override;
     CErrorAutoThrow SetName(const CString& name) override;
@@ -49,6 +49,8 @@ public:
     CErrorAutoThrow BeginChange() override;
     CErrorAutoThrow EndChange(bool changed) override;
     CErrorAutoThrow CompleteObject(int flags) override;
+    EQGLObjectType GetChildObjectType(int index) override;
+    int CountObjects(EQGLObjectType objectClass, bool deep) override;
 
     // IQGLLayer
     CErrorAutoThrow AttachDocument(IQGLGraphic* document, int, int, int) override;
@@ -65,15 +67,20 @@ public:
     CErrorAutoThrow SetVisible(bool visible) override;
     bool IsVisible() override { return m_visible; }
     CErrorAutoThrow SetOpacity(double opacity) override;
-    double GetOpacity() override { return m_opacity; }
+    double GetOpacity() override;
     CErrorAutoThrow SetMaskOption(uint8_t option) override;
-    uint8_t GetLayerFlag() override { return m_maskOption; }
+    uint8_t GetLayerFlag(bool) override { return m_maskOption; }
     CErrorAutoThrow CreateStyleObject(IQGLStyleObject** out) override;
     CErrorAutoThrow AttachStyleObject(IQGLStyleObject* style, int flags) override;
     CErrorAutoThrow GetStyleObject(IQGLStyleObject** out) override;
     CErrorAutoThrow SetBlendRanges(SBlendRanges* ranges) override;
     const SBlendRanges* GetBlendRanges() override { return m_blendRanges.get(); }
     CErrorAutoThrow ApplyCompositeAlpha() override;
+    bool IsLayer() override;
+    bool IsMask() override { return m_type == eQOT_MaskLayer; }
+    bool IsActive() override;
+    RECT GetBounds(int flags) override;
+    bool HasStyles() override { return m_style != nullptr; }
 
     // IQGLContainer
     CErrorAutoThrow SetContainerBounds(const RECT* bounds, int, int) override;
