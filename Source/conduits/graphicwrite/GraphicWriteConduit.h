@@ -155,6 +155,12 @@ public:
     const CRowIteratorBands& SeparateAlpha() const noexcept { return m_separateAlpha; }
 
 protected:
+    // The layer hand-out's own steps.
+    CErrorAutoThrow FillMergedLayer(SLayerData& layer);
+    CErrorAutoThrow FillLayerByType(SLayerData& layer, IQGLGraphicDoc* object);
+    bool UsesFrameFiller(IQGLGraphicDoc* object);
+    void MakeChildEnumerator();
+
     bool HasComposite() const noexcept { return m_compositePointer && m_compositePointer->IsAttached(); }
     bool IsFlatDocument();
     bool AskWriteQuestion(uint32_t first, uint32_t second, uint32_t third, CErrorAutoThrow& answer);

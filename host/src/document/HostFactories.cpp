@@ -76,19 +76,19 @@ private:
 std::vector<CComPtr<IQGLGraphicDoc>> CollectItems(CHostObject& parent, EQGLObjectType childClass) {
     std::vector<CComPtr<IQGLGraphicDoc>> items;
     if (childClass == kQGLEnumerateLayers) {
-        for (int i = 0; i < parent.GetChildCount(); ++i)
+        for (int i = 0; i < parent.KeptChildCount(); ++i)
             if (CHostObject* child = parent.ChildAt(i); child && child->HasLayerFace())
                 items.emplace_back(static_cast<IQGLGraphicDoc*>(child));
         return items;
     }
     std::vector<CHostObject*> pending;
-    for (int i = parent.GetChildCount() - 1; i >= 0; --i) pending.push_back(parent.ChildAt(i));
+    for (int i = parent.KeptChildCount() - 1; i >= 0; --i) pending.push_back(parent.ChildAt(i));
     while (!pending.empty()) {
         CHostObject* object = pending.back();
         pending.pop_back();
         if (!object || !IsVectorObject(object->GetObjectType())) continue;
         items.emplace_back(static_cast<IQGLGraphicDoc*>(object));
-        for (int i = object->GetChildCount() - 1; i >= 0; --i) pending.push_back(object->ChildAt(i));
+        for (int i = object->KeptChildCount() - 1; i >= 0; --i) pending.push_back(object->ChildAt(i));
     }
     return items;
 }

@@ -199,7 +199,7 @@ CErrorAutoThrow CHostObject::RemoveChild(IQGLGraphicDoc* child) {
 CErrorAutoThrow CHostObject::TakeChild(int index, IQGLGraphicDoc** out) {
     if (!out) return QERR::InvalidArgument;
     *out = nullptr;
-    if (index < 0 || index >= GetChildCount()) return QERR::InvalidArgument;
+    if (index < 0 || index >= KeptChildCount()) return QERR::InvalidArgument;
     CComPtr<IQGLGraphicDoc> taken = m_children[size_t(index)];
     Detach(From(taken.p));
     *out = taken.Detach();

@@ -100,6 +100,8 @@ public:
     int CompletedCount() const { return m_completed; }
     int InsertedCount() const { return m_inserted; }
     int CompositeAlphaCount() const { return m_compositeAlpha; }
+    // The children the object holds (what GetChildCount answers unless a test makes it lie).
+    int KeptChildCount() const { return int(m_children.size()); }
     CHostObject* ChildAt(int index) const { return From(m_children[size_t(index)].p); }
     CHostObject* Parent() const { return m_parent; }
     IQGLGraphic* Document() const { return m_document; }
