@@ -76,7 +76,7 @@ int CGraphicWriteConduit::GetLayerCount() {
     if (m_newLayerList) return m_layerEnumerator ? std::max(0, m_layerEnumerator->GetCount(0)) : 0;
     if (!m_documentObject) return 0;
     const int count = m_documentObject->CountObjects(kQGLEnumerateLayers, false) -
-                      m_documentObject->CountObjects(kQGLCountMasks, false);
+                      m_documentObject->CountObjects(kQGLEnumerateMasks, false);
     return std::max(0, count);
 }
 
