@@ -162,6 +162,12 @@ protected:
     bool IsWritableGroup(IQGLGraphicDoc* group);
     bool OnlyVectorLayers();
     CErrorAutoThrow RemoveVectorLayers(IQGLGraphicDoc* copy);
+    // The layer hand-out's own steps.
+    CErrorAutoThrow FillMergedLayer(SLayerData& layer);
+    CErrorAutoThrow FillLayerByType(SLayerData& layer, IQGLGraphicDoc* object);
+    bool UsesFrameFiller(IQGLGraphicDoc* object);
+    void MakeChildEnumerator();
+
     bool HasComposite() const noexcept { return m_compositePointer && m_compositePointer->IsAttached(); }
     bool IsFlatDocument();
     CErrorAutoThrow AllocateImageRecord();
