@@ -17,7 +17,7 @@ CGraphicWriteConduit::~CGraphicWriteConduit() {
     m_separateAlpha.Detach();
     ReleaseGuideBlock();
     ReleaseImageRecord();
-    m_paletteBlock.Free();
+    m_paletteBlock = QMM_NULL;
     m_thumbnail.Detach();
     DestroyEnumerator(m_layerEnumerator);
     DestroyEnumerator(m_childEnumerator);

@@ -155,6 +155,13 @@ public:
     const CRowIteratorBands& SeparateAlpha() const noexcept { return m_separateAlpha; }
 
 protected:
+    class CWriteQuestions;
+    void ChooseNativeMode(uint32_t features, uint32_t second, CWriteQuestions& questions);
+    uint16_t LayeredModeFor(uint32_t features, uint32_t second, bool vectors, bool adjustments, bool checkGroups);
+    void AskLayerQuestions(uint32_t features, CWriteQuestions& questions, bool groupQuestions);
+    bool IsWritableGroup(IQGLGraphicDoc* group);
+    bool OnlyVectorLayers();
+    CErrorAutoThrow RemoveVectorLayers(IQGLGraphicDoc* copy);
     // The layer hand-out's own steps.
     CErrorAutoThrow FillMergedLayer(SLayerData& layer);
     CErrorAutoThrow FillLayerByType(SLayerData& layer, IQGLGraphicDoc* object);
@@ -163,7 +170,6 @@ protected:
 
     bool HasComposite() const noexcept { return m_compositePointer && m_compositePointer->IsAttached(); }
     bool IsFlatDocument();
-    bool AskWriteQuestion(uint32_t first, uint32_t second, uint32_t third, CErrorAutoThrow& answer);
     CErrorAutoThrow AllocateImageRecord();
     void ReleaseImageRecord() noexcept;
     void ReleaseGuideBlock() noexcept;
@@ -171,8 +177,12 @@ protected:
     CErrorAutoThrow MakeLayerEnumerator();
     CErrorAutoThrow FillHeader();
     CErrorAutoThrow FillGridGuides();
-    CErrorAutoThrow PrepareComposite(bool& done);
+    CErrorAutoThrow PrepareComposite(bool& shortcut);
+    bool TakeSingleLayer();
+    bool HasExifBlock();
+    bool HasDocumentRaster();
     CErrorAutoThrow FetchCompositeOnFirstUse();
+    CErrorAutoThrow DropOpaqueAlphaBlock(QMMBlock& alphaDib);
     void DestroyEnumerator(IQGLEnumerator*& enumerator) noexcept;
     CErrorAutoThrow CollectResources();
 
@@ -212,7 +222,8 @@ protected:
     CRowIteratorBands m_thumbnail;
     CRowIteratorBands m_separateColour;
     CRowIteratorBands m_separateAlpha;
-    nexa::CMovableBlock m_paletteBlock;
+    // Counted: a record handed to the module keeps its own reference.
+    QMMBlock m_paletteBlock;
     nexa::CMovableBlock m_imageRecordBlock;
     CFileFormat* m_writeList = nullptr;
     CStatusControl* m_statusControl = nullptr;
