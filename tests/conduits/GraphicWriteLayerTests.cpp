@@ -302,7 +302,7 @@ TEST_F(GraphicWriteLayerTest, RefusedAsksGetTheirCodes) {
 }
 
 // The old layer list counts and hands out layers but not masks; the new
-// one hands a mask to its filler, not built yet (124).
+// one hands a mask to its filler.
 TEST_F(GraphicWriteLayerTest, LayerListsCountMasksAsTheirRuleSays) {
     ASSERT_EQ(document->SetSize(2, 2).Take(), 0);
     auto grey = [] {
@@ -327,7 +327,8 @@ TEST_F(GraphicWriteLayerTest, LayerListsCountMasksAsTheirRuleSays) {
     Ready(kVersion15);
     EXPECT_EQ(writer->GetLayerCount(), 3);
     SEncodeLog log = HandOut();
-    EXPECT_EQ(log.Find(CONDUIT_CB_GetLayer, 1)->result, QERR::NotSupported);
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetLayer, 1)->result, 0);
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetLayer, 1)->As<SLayerData>().kind, LAYER_MASK);
     document->SetActiveLayer(nullptr).Take();
     EXPECT_EQ(writer->GetActiveLayerIndex(), 0);
 }
