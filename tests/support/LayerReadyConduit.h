@@ -4,8 +4,6 @@
 // own and under states no set-up reaches. Shared by the tests, the fuzz
 // target and the benchmark.
 #pragma once
-#include <memory>
-#include "ImageInfo.h"
 #include "conduits/graphicwrite/GraphicWriteConduit.h"
 
 class CLayerReadyConduit final : public CGraphicWriteConduit {
@@ -18,8 +16,6 @@ public:
         uint16_t writeMode = eGWM_Layered;
         bool keep16Bits = false;
     };
-
-    ~CLayerReadyConduit() override { m_imageRecord = nullptr; }
 
     // 101 without a document that answers the object interface.
     CErrorAutoThrow Ready(IQGLGraphic* document, VQGLObjectFactory* factory, SEncodeParms* parms, const SState& state) {
@@ -34,8 +30,7 @@ public:
         m_newBlendModes = state.newBlendModes;
         m_writeMode = state.writeMode;
         m_keep16Bits = state.keep16Bits;
-        m_record = std::make_unique<SImageInfo>();
-        m_imageRecord = m_record.get();
+        if (CErrorAutoThrow made = AllocateImageRecord(); made.IsError()) return made;
         m_imageRecord->attributes.width = document->GetWidth();
         m_imageRecord->attributes.height = document->GetHeight();
         DestroyEnumerator(m_layerEnumerator);
@@ -52,7 +47,4 @@ public:
     IQGLGraphicDoc* CurrentLayer() const { return m_currentLayer; }
     int LayerIndex() const { return m_layerIndex; }
     int ChildCount() const { return m_childCount; }
-
-private:
-    std::unique_ptr<SImageInfo> m_record;
 };
