@@ -29,8 +29,29 @@ const SSplit* SplitOf(EQPixelFormat format) {
     return nullptr;
 }
 
+// One row: each pixel's colour bytes, then its alpha bytes, apart.
+template <int ColourBytes, int AlphaBytes>
+void SplitRow(const BYTE* in, BYTE* colour, BYTE* alpha, LONG width) {
+    for (LONG x = 0; x < width; ++x) {
+        for (int i = 0; i < ColourBytes; ++i) colour[i] = in[i];
+        for (int i = 0; i < AlphaBytes; ++i) alpha[i] = in[ColourBytes + i];
+        in += ColourBytes + AlphaBytes;
+        colour += ColourBytes;
+        alpha += AlphaBytes;
+    }
+}
+
+using SplitRowFn = void (*)(const BYTE*, BYTE*, BYTE*, LONG);
+
+SplitRowFn SplitRowOf(const SSplit& split) {
+    if (split.colourBytes == 3) return SplitRow<3, 1>;
+    if (split.colourBytes == 6) return SplitRow<6, 2>;
+    if (split.colourBytes == 2) return SplitRow<2, 2>;
+    return SplitRow<1, 1>;
+}
+
 CErrorAutoThrow CopyRows(const CRowIterator& source, CRowIterator& colour, CRowIterator& alpha, const SSplit& split) {
-    const int pixelBytes = split.colourBytes + split.alphaBytes;
+    const SplitRowFn splitRow = SplitRowOf(split);
     for (LONG y = 0; y < source.GetHeight(); ++y) {
         const BYTE* in = nullptr;
         BYTE* outColour = nullptr;
@@ -43,11 +64,7 @@ CErrorAutoThrow CopyRows(const CRowIterator& source, CRowIterator& colour, CRowI
             source.ReleaseRow(y);
             return rc;
         }
-        for (LONG x = 0; x < source.GetWidth(); ++x) {
-            const BYTE* pixel = in + size_t(x) * pixelBytes;
-            std::memcpy(outColour + size_t(x) * split.colourBytes, pixel, split.colourBytes);
-            std::memcpy(outAlpha + size_t(x) * split.alphaBytes, pixel + split.colourBytes, split.alphaBytes);
-        }
+        splitRow(in, outColour, outAlpha, source.GetWidth());
         source.ReleaseRow(y);
         colour.ReleaseRow(y);
         alpha.ReleaseRow(y);
@@ -55,10 +72,23 @@ CErrorAutoThrow CopyRows(const CRowIterator& source, CRowIterator& colour, CRowI
     return CErrorAutoThrow();
 }
 
+// Outputs left from an earlier split that nothing else shows any more, of
+// the split's formats and the source's size, take the rows again.
+bool Reusable(const CRowIterator& source, const CRowIterator& colour, const CRowIterator& alpha, const SSplit& split) {
+    auto fits = [&](const CRowIterator& out, EQPixelFormat format) {
+        return out.IsSoleView() && out.GetPixelFormat() == format && out.IsSameSizeAs(source);
+    };
+    return split.source != eQPF_8BitIndexedAlpha && fits(colour, split.colour) && fits(alpha, split.alpha);
+}
+
 }  // namespace
 
-CErrorAutoThrow VConduit::SplitAlphaChannel(const CRowIterator& source, CRowIterator& colour, CRowIterator& alpha) {
+CErrorAutoThrow VConduit::SplitAlphaChannel(const CRowIterator& source, CRowIterator& colour, CRowIterator& alpha,
+                                            bool reuseOutputs) {
     CErrorAutoThrow result = nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
+        if (const SSplit* split = source.IsAttached() ? SplitOf(source.GetPixelFormat()) : nullptr;
+            reuseOutputs && split && Reusable(source, colour, alpha, *split))
+            return CopyRows(source, colour, alpha, *split);
         colour.Detach();
         alpha.Detach();
         if (!source.IsAttached()) return CErrorAutoThrow(QERR::InvalidArgument);

@@ -132,6 +132,13 @@ protected:
         AfxGetDialogJournal().Clear();
         AfxSetDialogDriver(&user);
         ASSERT_EQ(list.InitializeList().Take(), 0);
+        // The formats the tests prepare images for.
+        for (uint32_t id : {2u, 19u, 42u, 44u, 45u, 53u})
+            ASSERT_EQ(list.AddFormat(EQiroFileFormats(id), FFMT_TYPE_STANDARD, FFMT_SUPPORT_BOTH, false, false, u"Test",
+                                     u"", (u"t" + std::u16string(1, char16_t(u'a' + id % 26))).c_str(), u"", nullptr,
+                                     false)
+                          .Take(),
+                      0);
         m_objects = HostModelCounters().liveObjects.load();
         m_enumerators = HostModelCounters().liveEnumerators.load();
         m_blocks = QMM_GetStats().liveBlocks;

@@ -174,7 +174,9 @@ protected:
     void FillContainerRecord(SLayerData& layer, IQGLLayer* layerInterface, IQGLGraphicDoc* object, uint32_t kind);
     bool FillOldListPair(SLayerData& layer, IQGLGraphicDoc* group);
     CErrorAutoThrow FillRenderedAdjustment(SLayerData& layer, IQGLLayer* layerInterface, IQGLGraphicDoc* object);
-    void FillAdjustmentData(SLayerData& layer, const SAdjustmentSettings& settings, IQGLGraphicDoc* object);
+    // The colour and alpha of the last layer split; taken again once the module let them go.
+    CRowIteratorBands m_splitColour;
+    CRowIteratorBands m_splitAlpha;
 
     bool HasComposite() const noexcept { return m_compositePointer && m_compositePointer->IsAttached(); }
     bool IsFlatDocument();

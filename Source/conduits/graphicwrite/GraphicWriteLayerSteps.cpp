@@ -115,7 +115,9 @@ CErrorAutoThrow CGraphicWriteConduit::FillLayerPixels(SLayerData* layer, IQGLLay
     if (raster.IsAttached()) {
         CRowIteratorBands colour, alpha;
         if (CQPixelFormat(raster.GetPixelFormat()).IsAlphaChannelPresent()) {
-            SplitAlphaChannel(raster, colour, alpha).Take();
+            SplitAlphaChannel(raster, m_splitColour, m_splitAlpha, true).Take();
+            colour = m_splitColour;
+            alpha = m_splitAlpha;
         } else {
             colour = raster;
         }
