@@ -71,11 +71,13 @@ private:
     size_t m_next = 0;
 };
 
-// Layers: the parent's own layer children. Vector objects: every one below
-// the parent, nested groups included, in tree order.
+// Layers: the parent's own layer children, a layer group itself first (its
+// own item, ahead of its members). Vector objects: every one below the
+// parent, nested groups included, in tree order.
 std::vector<CComPtr<IQGLGraphicDoc>> CollectItems(CHostObject& parent, EQGLObjectType childClass) {
     std::vector<CComPtr<IQGLGraphicDoc>> items;
     if (childClass == kQGLEnumerateLayers) {
+        if (parent.GetObjectType() == eQOT_LayerGroup) items.emplace_back(static_cast<IQGLGraphicDoc*>(&parent));
         for (int i = 0; i < parent.KeptChildCount(); ++i)
             if (CHostObject* child = parent.ChildAt(i); child && child->IsLayerObject())
                 items.emplace_back(static_cast<IQGLGraphicDoc*>(child));
