@@ -1,5 +1,6 @@
 // VConduit::SplitAlphaChannel: one raster with an alpha band becomes a
 // colour raster and an alpha raster, copied row by row from the top.
+#include <cstdint>
 #include <cstring>
 #include "QRowIterator.h"
 #include "VConduit.h"
@@ -38,6 +39,23 @@ void SplitRow(const BYTE* in, BYTE* colour, BYTE* alpha, LONG width) {
         in += ColourBytes + AlphaBytes;
         colour += ColourBytes;
         alpha += AlphaBytes;
+    }
+}
+
+// The common 32-bit case a word at a time: each colour store writes four
+// bytes, the fourth overwritten by the next pixel's, so the last pixel goes apart.
+template <>
+void SplitRow<3, 1>(const BYTE* in, BYTE* colour, BYTE* alpha, LONG width) {
+    LONG x = 0;
+    for (; x + 1 < width; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, in + 4 * size_t(x), 4);
+        std::memcpy(colour + 3 * size_t(x), &pixel, 4);
+        alpha[x] = BYTE(pixel >> 24);
+    }
+    for (; x < width; ++x) {
+        std::memcpy(colour + 3 * size_t(x), in + 4 * size_t(x), 3);
+        alpha[x] = in[4 * size_t(x) + 3];
     }
 }
 

@@ -274,6 +274,34 @@ layer kind=1 name=Hidden rect=0,0,2,2 fill=1,1,1 flags=0
     EXPECT_EQ(writer->FreeLayer(garbage.get()).Take(), 0);
 }
 
+// The split of a layer with alpha takes the last split's rasters again only
+// once the module let them go: bands a module still holds never change.
+TEST_F(GraphicWriteLayerTest, HeldBandsAreNeverTakenForTheNextSplit) {
+    ReadThenReady(R"(nexa-layered 15
+header w=3 h=2 bpp=24
+layer kind=1 rect=0,0,3,2 fill=1,2,3 alpha=11
+layer kind=1 rect=0,0,3,2 fill=4,5,6 alpha=22
+layer kind=1 rect=0,0,3,2 fill=7,8,9 alpha=33
+)");
+    auto first = std::make_unique<SLayerData>(), second = std::make_unique<SLayerData>();
+    ASSERT_EQ(writer->GetLayer(first.get()).Take(), 0);
+    ASSERT_EQ(writer->GetLayer(second.get()).Take(), 0);  // the first is still held
+    const BYTE* row = nullptr;
+    ASSERT_EQ(first->alpha.GetRow(row, 1).Take(), 0);
+    EXPECT_EQ(row[2], 11);
+    first->alpha.ReleaseRow(1);
+    ASSERT_EQ(writer->FreeLayer(second.get()).Take(), 0);
+    ASSERT_EQ(writer->GetLayer(second.get()).Take(), 0);  // into the second's rasters, now let go
+    ASSERT_EQ(second->alpha.GetRow(row, 0).Take(), 0);
+    EXPECT_EQ(row[0], 33);
+    second->alpha.ReleaseRow(0);
+    ASSERT_EQ(first->image.GetRow(row, 0).Take(), 0);
+    EXPECT_EQ(row[0], 3) << "the first layer's colour as it was";
+    first->image.ReleaseRow(0);
+    EXPECT_EQ(writer->FreeLayer(first.get()).Take(), 0);
+    EXPECT_EQ(writer->FreeLayer(second.get()).Take(), 0);
+}
+
 // Asks past the count, before the set-up, with null or wrongly sized
 // records: codes, never memory outside the document.
 TEST_F(GraphicWriteLayerTest, RefusedAsksGetTheirCodes) {

@@ -32,14 +32,17 @@ protected:
         facade = &CFileUtility::Instance();
         ASSERT_EQ(facade->Initialize(&hook, nullptr, nullptr, nullptr, nullptr).Take(), 0);
         ASSERT_EQ(facade->ConfigureFormats(nullptr, 0, nullptr).Take(), 0);
-        ASSERT_EQ(factories.CreateDocument(document.Slot()).Take(), 0);
         m_objectsBefore = HostModelCounters().liveObjects.load();
+        ASSERT_EQ(factories.CreateDocument(document.Slot()).Take(), 0);
         m_blocksBefore = QMM_GetStats().liveBlocks;
         NexaLayeredEncodeHook = SLayeredEncodeHook{nullptr, &log, 0};
     }
     void TearDown() override {
         NexaLayeredEncodeHook = SLayeredEncodeHook{nullptr, nullptr, 0};
         document.Release();
+        // The save leaves no host object and no block behind.
+        EXPECT_EQ(HostModelCounters().liveObjects.load(), m_objectsBefore);
+        EXPECT_EQ(QMM_GetStats().liveBlocks, m_blocksBefore);
         FacadeFolderTest::TearDown();
     }
     // The script opened, then saved through a set-up conduit; the save's code.
