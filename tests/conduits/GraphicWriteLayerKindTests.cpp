@@ -440,6 +440,43 @@ layer kind=1 name=Plain rect=0,0,8,6 fill=1,2,3
     EXPECT_STRNE(single.name, "");
 }
 
+// A vector layer with its mask on the old list: one kind-3 record carrying
+// the mask, and the shapes that follow are the vector layer's.
+TEST_F(GraphicWriteLayerKindTest, VersionFiveVectorLayerWithItsMask) {
+    document->SetSize(4, 4).Take();
+    CComPtr<IQGLGraphicDoc> group = AddObject(eQOT_LayerGroup);
+    CComPtr<IQGLGraphicDoc> vectors = AddObject(eQOT_LayerKind3, group);
+    vectors->SetName(u"Shapes").Take();
+    for (int i = 0; i < 2; ++i) {
+        CComPtr<IQGLGraphicDoc> path;
+        ASSERT_EQ(factories.CreateObject(eQOT_Path, path.Slot()).Take(), 0);
+        ASSERT_EQ(vectors->InsertChild(path, true).Take(), 0);
+    }
+    CComPtr<IQGLGraphicDoc> mask = AddObject(eQOT_MaskLayer, group);
+    auto* pixels = new CRowIteratorBands();
+    ASSERT_EQ(pixels->CreateGreyscale(3, 2).Take(), 0);
+    CComQIPtr<IQGLLayer>(mask.p)->SetRaster(pixels).Take();
+    const POINT at{1, 2};
+    CComQIPtr<IQGLLayer>(mask.p)->SetOffset(&at, 0).Take();
+    Ready(kVersion5);
+    SLayerData layer{};
+    layer.size = SLayerData::kSize;
+    ASSERT_EQ(writer->GetLayer(&layer).Take(), 0);
+    EXPECT_EQ(layer.kind, LAYER_KIND3);
+    EXPECT_STREQ(layer.name, "Shapes");
+    EXPECT_EQ(layer.flags, kLayerVisible | kLayerHasMask);
+    EXPECT_TRUE(layer.mask.IsAttached());
+    EXPECT_EQ(layer.maskRect.left, 1);
+    EXPECT_EQ(layer.maskRect.bottom, 4);
+    EXPECT_EQ(U32At(layer, 1368), 2u) << "vector objects below the layer";
+    EXPECT_EQ(writer->CurrentLayer(), vectors.p);
+    EXPECT_EQ(writer->ChildCount(), 2);
+    ASSERT_EQ(writer->FreeLayer(&layer).Take(), 0);
+    SLayerData past{};
+    past.size = SLayerData::kSize;
+    EXPECT_EQ(writer->GetLayer(&past).Take(), QERR::MissingHostInterface);
+}
+
 // Refusals: no layer interface 101; no adjustment record 148; a group or
 // frame without a document 101; an unknown type without traits 148.
 TEST_F(GraphicWriteLayerKindTest, FillersRefuse) {

@@ -32,6 +32,9 @@ void SystemCodePageBytes(const CString& text, char* out, size_t capacity) {
     size_t written = 0;
     for (int i = 0; i < text.GetLength() && written + 1 < capacity; ++i) {
         const WCHAR c = wide[i];
+        // A character beyond the 16-bit plane is one unmappable character.
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.GetLength() && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000)
+            ++i;
         char byte = '?';
         if (c < 0x80 || (western && c >= 0xA0 && c <= 0xFF)) {
             byte = char(c);

@@ -8,9 +8,7 @@ SHostModelCounters& HostModelCounters() {
     return counters;
 }
 
-namespace {
-
-bool IsVectorObject(EQGLObjectType type) {
+bool HostIsVectorObject(EQGLObjectType type) {
     switch (type) {
         case eQOT_FramedShape:
         case eQOT_ShapeGroup:
@@ -22,9 +20,11 @@ bool IsVectorObject(EQGLObjectType type) {
     }
 }
 
+namespace {
+
 // Types the object factory makes (a document too, for a reader given none).
 bool IsMadeByFactory(EQGLObjectType type) {
-    return IsVectorObject(type) || type == eQOT_Paint || type == eQOT_NamedRasterResource ||
+    return HostIsVectorObject(type) || type == eQOT_Paint || type == eQOT_NamedRasterResource ||
            type == eQOT_TextCharacter || type == eQOT_Material || type == eQOT_NamedResource ||
            (type >= eQOT_AdjustmentFirst && type <= eQOT_LayerKind8) ||
            type == eQOT_MaskLayer || type == eQOT_RasterLayer || type == eQOT_LayerKind3 ||
@@ -94,7 +94,7 @@ std::vector<CComPtr<IQGLGraphicDoc>> CollectItems(CHostObject& parent, EQGLObjec
     while (!pending.empty()) {
         CHostObject* object = pending.back();
         pending.pop_back();
-        if (!object || !IsVectorObject(object->GetObjectType())) continue;
+        if (!object || !HostIsVectorObject(object->GetObjectType())) continue;
         items.emplace_back(static_cast<IQGLGraphicDoc*>(object));
         for (int i = object->KeptChildCount() - 1; i >= 0; --i) pending.push_back(object->ChildAt(i));
     }

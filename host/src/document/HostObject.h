@@ -176,6 +176,8 @@ IQGLStyleObject* NewHostStyleObject();
 IUnknown* NewHostAdjustmentParameters();
 IQGLGrid* NewHostGrid();
 IQGLGuides* NewHostGuides();
+// Whether objects of the type are vector objects (enumeration class 10).
+bool HostIsVectorObject(EQGLObjectType type);
 // The adjustment kind (1 to 14) of an adjustment layer type, 0 for another type.
 int HostAdjustmentKindOf(EQGLObjectType type);
 // A container's visible layers flattened onto a canvas of the size (32-bit with coverage).
