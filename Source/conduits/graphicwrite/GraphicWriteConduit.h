@@ -174,6 +174,8 @@ protected:
     void FillContainerRecord(SLayerData& layer, IQGLLayer* layerInterface, IQGLGraphicDoc* object, uint32_t kind);
     bool FillOldListPair(SLayerData& layer, IQGLGraphicDoc* group);
     CErrorAutoThrow FillRenderedAdjustment(SLayerData& layer, IQGLLayer* layerInterface, IQGLGraphicDoc* object);
+    // A layer covering the canvas in normal blending at full opacity (merged image, rendered adjustment).
+    static void FillCanvasLayerFields(SLayerData& layer, const RECT& canvas);
     // The colour and alpha of the last layer split; taken again once the module let them go.
     CRowIteratorBands m_splitColour;
     CRowIteratorBands m_splitAlpha;

@@ -218,9 +218,14 @@ CErrorAutoThrow CGraphicWriteConduit::FillRenderedAdjustment(SLayerData& layer, 
         layer.image.Detach();
         return QERR::AdjustmentInterface;
     }
+    FillCanvasLayerFields(layer, canvas);
+    if (li->IsVisible()) layer.flags |= kLayerVisible;
+    return QERR::Success;
+}
+
+void CGraphicWriteConduit::FillCanvasLayerFields(SLayerData& layer, const RECT& canvas) {
     layer.rect = canvas;
     layer.rect2 = canvas;
-    if (li->IsVisible()) layer.flags |= kLayerVisible;
     layer.flag155 = 0;
     layer.opacity = 255;
     layer.blendMode = 0;
@@ -228,7 +233,6 @@ CErrorAutoThrow CGraphicWriteConduit::FillRenderedAdjustment(SLayerData& layer, 
     layer.value3216 = 0;
     layer.value3220 = 0;
     OpenBlendRanges(layer);
-    return QERR::Success;
 }
 
 CErrorAutoThrow CGraphicWriteConduit::FillLayerKind2(SLayerData* layer, IQGLGraphicDoc* object) {
