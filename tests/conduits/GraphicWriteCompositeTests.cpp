@@ -125,6 +125,7 @@ TEST_F(GraphicWriteComposite, SixteenBitsReducedOnlyForTheModule) {
         ASSERT_EQ(save.conduit.Composite()->GetPixelFormat(), eQPF_48BitRGB) << "the one layer is the composite";
         const SGraphicAttributes header = save.Header();
         EXPECT_EQ(header.bitsPerPixel, keep ? 48 : 24) << keep;
+        EXPECT_EQ(header.bitsPerPixel2, 48) << "only +32 is halved";
         EXPECT_EQ(header.planes, 1);
         EXPECT_EQ(save.conduit.Header()->bitsPerPixel, 48) << "the conduit's header keeps its value";
         CRowIteratorBands image, alpha;

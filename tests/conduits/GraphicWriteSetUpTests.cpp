@@ -202,7 +202,12 @@ TEST_F(GraphicWriteSetUp, SingleLayerShortcut) {
         EXPECT_EQ(sameAsLayer, c.shortcut) << c.name;
         // A transparent PNG keeps its alpha apart (the parameters' alpha byte is 0).
         EXPECT_TRUE(conduit.SeparateAlpha().IsAttached()) << c.name;
-        if (c.shortcut) EXPECT_EQ(Bytes(conduit.SeparateAlpha()), Bytes(alpha)) << c.name;
+        if (c.shortcut) {
+            EXPECT_EQ(Bytes(conduit.SeparateAlpha()), Bytes(alpha)) << c.name;
+            CRowIteratorBands unmatted, unused;
+            ASSERT_EQ(VConduit::SplitAlphaChannel(layerPixels, unmatted, unused).Take(), 0);
+            EXPECT_EQ(Bytes(conduit.SeparateColour()), Bytes(unmatted)) << "the colour apart is not matted";
+        }
     }
 }
 
@@ -229,6 +234,19 @@ TEST_F(GraphicWriteSetUp, IndexedDepthFollowsThePalette) {
         EXPECT_EQ(conduit.Composite()->GetPaletteCount(), c.colours) << c.colours;
         EXPECT_EQ(conduit.Composite()->GetPalette()[c.colours - 1].rgbRed, BYTE(256 - c.colours)) << c.colours;
     }
+}
+
+// A canvas whose image size passes 32 bits: the header's size is not cut.
+// (A metafile keeping its vector layers builds no composite, so no pixels are made.)
+TEST_F(GraphicWriteSetUp, HeaderImageSizeInSixtyFourBits) {
+    DocumentBuilder doc(factories, 70000, 70000, eQPF_32BitRGBA);
+    doc.Add(eQOT_LayerKind3);
+    CEncodeParmsHolder parms{QFF_WMF};
+    parms->vector = 1;
+    gwtest::CPreparingConduit conduit;
+    ASSERT_EQ(conduit.SetUpAndPrepare(&list, parms.Get(), doc.document, factories.Objects(), false).Take(), 0);
+    EXPECT_TRUE(conduit.VectorExport());
+    EXPECT_EQ(conduit.Header()->imageSize, uint64_t(210000) * 70000);
 }
 
 // A document that gives no merged image: 163, the composite left empty.

@@ -2,7 +2,6 @@
 // test puts in place, and the configuration steps tested on their own.
 #pragma once
 #include <gtest/gtest.h>
-#include <functional>
 #include "FileUtility.h"
 
 struct FileUtilityInternals {
@@ -33,18 +32,6 @@ struct FileUtilityInternals {
     }
     static QiroErrorCode MarkFormatAsPrimary(CFileUtility& facade, EQiroFileFormats format) {
         return facade.MarkFormatAsPrimary(format).Take();
-    }
-    // The steps of a save, for a conduit a test set up itself.
-    static QiroErrorCode SaveThrough(CFileUtility& facade, SConduit* conduit, const CString& path,
-                                     EQiroFileFormats format, const std::function<QiroErrorCode()>& setUp) {
-        tSFILEREQUEST request;
-        if (QiroErrorCode rc = facade.InitializeFileRequest(&request, conduit, nullptr).Take()) return rc;
-        if (QiroErrorCode rc = setUp()) return rc;
-        if (QiroErrorCode rc = facade.SetCommonRequestAttributes(&request, path, format, nullptr, nullptr, u"",
-                                                                 nullptr, nullptr)
-                                   .Take())
-            return rc;
-        return facade.SaveImage(&request).Take();
     }
     static QiroErrorCode SetDescriptionForm(CFileUtility& facade, CFileFormatVirtualList::EDescriptionForm form,
                                             FFMT_SUPPORT support) {

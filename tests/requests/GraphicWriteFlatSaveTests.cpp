@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include "FileUtilityInternals.h"
 #include "HostAppHook.h"
 #include "ImageInfo.h"
@@ -85,6 +86,14 @@ protected:
         doc.Add(eQOT_RasterLayer, Smooth(10, 6, eQPF_24BitRGB, 120), nullptr, POINT{5, 4});
     }
 
+    // The set-up, then the save's last steps; the first refusal.
+    QiroErrorCode Save(CGraphicWriteConduit& conduit, const fs::path& path, EQiroFileFormats format,
+                       const std::function<QiroErrorCode()>& setUp) {
+        if (QiroErrorCode rc = setUp()) return rc;
+        return FileUtilityInternals::SaveThroughConduit(facade, nexa::Utf8ToUtf16(path.string()).c_str(),
+                                                        conduit.GetConduit(), format, nullptr);
+    }
+
     CHostAppHook hook;
     CFileUtility facade{false};
     fs::path folder;
@@ -116,8 +125,7 @@ TEST_F(GraphicFlatSave, DecodedFilesEqualThePreparedMergedImage) {
         std::vector<BYTE> handed, merged;
         {
             CGraphicWriteConduit conduit;
-            const QiroErrorCode saved = FileUtilityInternals::SaveThrough(
-                facade, conduit.GetConduit(), CString(nexa::Utf8ToUtf16(path.string()).c_str()), c.format, [&] {
+            const QiroErrorCode saved = Save(conduit, path, c.format, [&] {
                     return conduit.Initialize(facade.GetWriteFormats(), parms.Get(), doc.document,
                                               factories.Objects(), &specs, nullptr, true, true)
                         .Take();
@@ -157,26 +165,34 @@ TEST_F(GraphicFlatSave, DecodedFilesEqualThePreparedMergedImage) {
     }
 }
 
-// The colour question of GIF answered No: 100, no file, the module never reached.
-TEST_F(GraphicFlatSave, DeclinedColourQuestionMakesNoFile) {
-    gwtest::DocumentBuilder doc(factories, kWidth, kHeight);
-    ThreeLayers(doc);
-    CEncodeParmsHolder parms{QFF_GIF};
-    user.Answer(IDNO);
-    const fs::path path = folder / "declined.gif";
-    CGraphicWriteConduit conduit;
-    bool setUp = false;
-    const QiroErrorCode saved = FileUtilityInternals::SaveThrough(
-        facade, conduit.GetConduit(), CString(nexa::Utf8ToUtf16(path.string()).c_str()), QFF_GIF, [&] {
-            setUp = true;
+// A No, to the colour question of GIF or to the write-mode question of the
+// native format: 100, nothing more asked, no file, the module never reached.
+TEST_F(GraphicFlatSave, DeclinedQuestionMakesNoFile) {
+    struct Case {
+        EQiroFileFormats format;
+        uint16_t version;
+        const char* file;
+        std::vector<UINT> question;
+    } cases[] = {{QFF_GIF, 0, "declined.gif", {34, 43}}, {QFF_LUM, 3, "declined.lum", {20, 43}}};
+    for (const Case& c : cases) {
+        AfxGetDialogJournal().Clear();
+        gwtest::DocumentBuilder doc(factories, kWidth, kHeight);
+        ThreeLayers(doc);
+        if (c.format == QFF_LUM) doc.document->SetPixelFormat(eQPF_8BitIndexed).Take();
+        CEncodeParmsHolder parms{c.format};
+        parms->version = c.version;
+        user.Answer(IDNO);
+        const fs::path path = folder / c.file;
+        CGraphicWriteConduit conduit;
+        const QiroErrorCode saved = Save(conduit, path, c.format, [&] {
             return conduit.Initialize(facade.GetWriteFormats(), parms.Get(), doc.document, factories.Objects(),
                                       nullptr, nullptr, true, true)
                 .Take();
         });
-    EXPECT_TRUE(setUp);
-    EXPECT_EQ(saved, QERR::Cancelled);
-    EXPECT_FALSE(fs::exists(path));
-    EXPECT_EQ(AfxGetDialogJournal().messageBoxes.size(), 1u) << "nothing more is asked after a No";
+        EXPECT_EQ(saved, QERR::Cancelled) << c.file;
+        EXPECT_FALSE(fs::exists(path)) << c.file;
+        EXPECT_EQ(gwtest::ShownBoxes(), std::vector<std::u16string>{gwtest::QuestionText(c.question)}) << c.file;
+    }
 }
 
 }  // namespace
