@@ -42,20 +42,28 @@ void SplitRow(const BYTE* in, BYTE* colour, BYTE* alpha, LONG width) {
     }
 }
 
-// The common 32-bit case a word at a time: each colour store writes four
-// bytes, the fourth overwritten by the next pixel's, so the last pixel goes apart.
+// The common 32-bit case four pixels at a time (little-endian words): the
+// twelve colour bytes go as two stores, the four alphas as one.
 template <>
 void SplitRow<3, 1>(const BYTE* in, BYTE* colour, BYTE* alpha, LONG width) {
+    constexpr uint64_t kRgb = 0xFFFFFF;
     LONG x = 0;
-    for (; x + 1 < width; ++x) {
-        uint32_t pixel;
-        std::memcpy(&pixel, in + 4 * size_t(x), 4);
-        std::memcpy(colour + 3 * size_t(x), &pixel, 4);
-        alpha[x] = BYTE(pixel >> 24);
+    for (; x + 4 <= width; x += 4, in += 16, colour += 12, alpha += 4) {
+        uint64_t low, high;
+        std::memcpy(&low, in, 8);
+        std::memcpy(&high, in + 8, 8);
+        const uint64_t p0 = low & kRgb, p1 = (low >> 32) & kRgb, p2 = high & kRgb, p3 = (high >> 32) & kRgb;
+        const uint64_t first = p0 | p1 << 24 | p2 << 48;
+        const uint32_t second = uint32_t(p2 >> 16 | p3 << 8);
+        const uint32_t alphas = uint32_t((low >> 24) & 0xFF) | uint32_t((low >> 56) << 8) |
+                                uint32_t(((high >> 24) & 0xFF) << 16) | uint32_t((high >> 56) << 24);
+        std::memcpy(colour, &first, 8);
+        std::memcpy(colour + 8, &second, 4);
+        std::memcpy(alpha, &alphas, 4);
     }
-    for (; x < width; ++x) {
-        std::memcpy(colour + 3 * size_t(x), in + 4 * size_t(x), 3);
-        alpha[x] = in[4 * size_t(x) + 3];
+    for (; x < width; ++x, in += 4, colour += 3, ++alpha) {
+        std::memcpy(colour, in, 3);
+        *alpha = in[3];
     }
 }
 
