@@ -197,6 +197,11 @@ TEST_F(GraphicWriteLayerKindTest, EveryKindComesBackFieldByField) {
     // Kinds 2, 3, 7 and 8.
     EXPECT_EQ(at("Two").kind, LAYER_KIND2);
     EXPECT_EQ(at("Two").rect.right, 4);
+    ASSERT_TRUE(band("Two", 0).attached);
+    EXPECT_EQ(band("Two", 0).Pixel(1, 1), std::vector<uint8_t>{9});
+    EXPECT_EQ(band("Two", 1).Pixel(1, 1), std::vector<uint8_t>{255});
+    EXPECT_EQ(band("Seven", 0).Pixel(3, 3), (std::vector<uint8_t>{3, 2, 1}));
+    EXPECT_EQ(band("Seven", 1).Pixel(3, 3), std::vector<uint8_t>{128});
     EXPECT_EQ(at("Three").kind, LAYER_KIND3);
     EXPECT_EQ(at("Three").flags, kLayerVisible);
     const SLayerData& seven = at("Seven");
@@ -395,6 +400,19 @@ TEST_F(GraphicWriteLayerKindTest, RenderedAdjustment) {
         EXPECT_EQ(layer.kind, LAYER_ADJUSTMENT);
         EXPECT_EQ(layer.adjustKind, 5u);
     });
+
+    // Through the hand-out: the write mode's flag 64 is the render switch, and a 153 reaches no module.
+    Ready(State{15, 11, true, true, uint16_t(eGWM_Layered | eGWM_RenderAdjustments), false});
+    for (const bool drawing : {true, false}) {
+        draws = drawing;
+        SLayerData layer{};
+        layer.size = SLayerData::kSize;
+        ASSERT_EQ(writer->ResetLayerEnumeration().Take(), 0);
+        EXPECT_EQ(writer->GetLayer(&layer).Take(), 0);
+        EXPECT_EQ(layer.kind, LAYER_RASTER);
+        EXPECT_EQ(layer.image.IsAttached(), drawing);
+        writer->FreeLayer(&layer).Take();
+    }
 }
 
 // The old layer list: a group of a layer and its mask goes as that layer
