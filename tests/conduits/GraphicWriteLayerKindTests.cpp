@@ -422,7 +422,7 @@ TEST_F(GraphicWriteLayerKindTest, VersionFiveGroupRules) {
     ReadThenReady(R"(nexa-layered 5
 header w=8 h=6 bpp=24 layers=2
 layercount 2
-layer kind=1 name=Masked rect=1,1,5,4 fill=10,20,30 flags=3 mask=77 maskrect=0,0,6,5 maskopt=0,0,4 opacity=200
+layer kind=1 name=Masked rect=1,1,5,4 fill=10,20,30 flags=3 mask=77 maskrect=0,0,6,5 maskopt=0,0,4 opacity=191
 layer kind=1 name=Plain rect=0,0,8,6 fill=1,2,3
 )",
                   kVersion5);
@@ -437,6 +437,7 @@ layer kind=1 name=Plain rect=0,0,8,6 fill=1,2,3
         EXPECT_EQ(masked.maskRect.right, 6);
         EXPECT_EQ(masked.maskRect.bottom, 5);
         EXPECT_EQ(masked.maskOptions[2], 4);
+        EXPECT_EQ(masked.opacity, 191) << "the blending the reader put on the group";
         ASSERT_TRUE(calls[0].bands.at(3).attached);
         EXPECT_EQ(calls[0].bands[3].Pixel(1, 1), std::vector<uint8_t>{77});
         EXPECT_EQ(calls[0].bands[0].Pixel(0, 0), (std::vector<uint8_t>{30, 20, 10}));

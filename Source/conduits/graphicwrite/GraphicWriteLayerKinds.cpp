@@ -129,6 +129,10 @@ bool CGraphicWriteConduit::FillOldListPair(SLayerData& layer, IQGLGraphicDoc* gr
         DestroyEnumerator(m_childEnumerator);
         MakeChildEnumerator();
     }
+    // A masked layer read from an old list keeps its blending on the group and
+    // none on the layer; without taking the group's it would be lost.
+    if (layer.opacity == 255 && layer.blendMode == 0)
+        if (CComQIPtr<IQGLLayer> groupLayer(group); groupLayer) FillLayerBlending(&layer, groupLayer, group).Take();
     layer.mask = maskRecord.mask;
     layer.maskRect = maskRecord.maskRect;
     std::memcpy(layer.maskOptions, maskRecord.maskOptions, sizeof layer.maskOptions);

@@ -223,7 +223,7 @@ layer kind=8 name=Frame text2=3 children=0
 TEST_F(LayeredSaveTest, VersionFiveWritesAGroupOfLayerAndMaskAsOneLayer) {
     ASSERT_EQ(RoundTrip(R"(nexa-layered 5
 header w=6 h=4 bpp=24 layers=2
-layer kind=1 name=Masked rect=1,1,5,4 fill=10,20,30 flags=3 mask=77 maskrect=0,0,6,4 maskopt=0,0,4
+layer kind=1 name=Masked rect=1,1,5,4 fill=10,20,30 flags=3 mask=77 maskrect=0,0,6,4 maskopt=0,0,4 opacity=128 mode=3
 layer kind=1 name=Plain rect=0,0,6,4 fill=1,2,3
 )",
                         5),
@@ -236,6 +236,8 @@ layer kind=1 name=Plain rect=0,0,6,4 fill=1,2,3
     EXPECT_EQ(layers[0].rect.left, 1);
     EXPECT_EQ(layers[0].maskRect.right, 6);
     EXPECT_EQ(layers[0].maskOptions[2], 4);
+    EXPECT_EQ(layers[0].opacity, 128);
+    EXPECT_EQ(layers[0].blendMode, 3);
     EXPECT_EQ(log.Find(CONDUIT_CB_GetLayer, 0)->bands[3].Pixel(2, 2), Bytes({77}));
     EXPECT_STREQ(layers[1].name, "Plain");
 }
