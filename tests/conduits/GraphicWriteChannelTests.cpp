@@ -5,8 +5,7 @@
 // update bracket closed on every path.
 #include <gtest/gtest.h>
 #include <cstring>
-#include "GraphicReadTestSupport.h"
-#include "support/LayerReadyConduit.h"
+#include "GraphicWriteReadyTest.h"
 
 namespace {
 
@@ -19,27 +18,19 @@ channel 8 6 66 name=Full
 selection 1 1 4 3 255
 )";
 
-class GraphicWriteChannelTest : public GraphicReadTest {
+class GraphicWriteChannelTest : public GraphicWriteReadyTest {
 protected:
-    void SetUp() override {
-        GraphicReadTest::SetUp();
-        m_blocksBefore = QMM_GetStats().liveBlocks;
-    }
     void TearDown() override {
-        writer.reset();
-        GraphicReadTest::TearDown();
-        EXPECT_EQ(QMM_GetStats().liveBlocks, m_blocksBefore);
         EXPECT_EQ(HostModelCounters().changesBegun.load() - m_changesBegun,
                   HostModelCounters().changesEnded.load() - m_changesEnded)
             << "an update bracket stayed open";
+        GraphicWriteReadyTest::TearDown();
     }
+    // The brackets are counted from after the read.
     void ReadThenReady(const std::string& script) {
-        ASSERT_EQ(Read(script), 0);
-        conduit.reset();
+        GraphicWriteReadyTest::ReadThenReady(script);
         m_changesBegun = HostModelCounters().changesBegun.load();
         m_changesEnded = HostModelCounters().changesEnded.load();
-        writer = std::make_unique<CLayerReadyConduit>();
-        ASSERT_EQ(writer->Ready(document, factories.Objects(), parms.Get(), CLayerReadyConduit::SState{}).Take(), 0);
     }
     static SAlphaChannelData Record() {
         SAlphaChannelData channel{};
@@ -62,10 +53,7 @@ protected:
         return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
     }
 
-    std::unique_ptr<CLayerReadyConduit> writer;
-
 private:
-    size_t m_blocksBefore = 0;
     int m_changesBegun = 0, m_changesEnded = 0;
 };
 

@@ -11,40 +11,17 @@
 #include <cstring>
 #include <string>
 #include "conduits/ConduitText.h"
-#include "GraphicReadTestSupport.h"
+#include "GraphicWriteReadyTest.h"
 #include "QFFRelease.h"
-#include "support/LayerReadyConduit.h"
 #include "support/LayeredEncode.h"
 
 namespace {
 
 using State = CLayerReadyConduit::SState;
-constexpr State kVersion15{};
 constexpr State kVersion5{5, 1, false, false, eGWM_Layered, false};
 
-class GraphicWriteLayerKindTest : public GraphicReadTest {
+class GraphicWriteLayerKindTest : public GraphicWriteReadyTest {
 protected:
-    void SetUp() override {
-        GraphicReadTest::SetUp();
-        m_blocksBefore = QMM_GetStats().liveBlocks;
-        m_enumeratorsBefore = HostModelCounters().liveEnumerators.load();
-    }
-    void TearDown() override {
-        HostHostility().Reset();
-        writer.reset();
-        GraphicReadTest::TearDown();
-        EXPECT_EQ(HostModelCounters().liveEnumerators.load(), m_enumeratorsBefore);
-        EXPECT_EQ(QMM_GetStats().liveBlocks, m_blocksBefore) << "a block outlived the test";
-    }
-    void ReadThenReady(const std::string& script, const State& state = kVersion15) {
-        ASSERT_EQ(Read(script), 0);
-        conduit.reset();
-        Ready(state);
-    }
-    void Ready(const State& state = kVersion15) {
-        writer = std::make_unique<CLayerReadyConduit>();
-        ASSERT_EQ(writer->Ready(document, factories.Objects(), parms.Get(), state).Take(), 0);
-    }
     // Every layer as a module takes them, each record checked.
     std::vector<SRecordedCall> HandOut() {
         SEncodeLog log;
@@ -78,11 +55,6 @@ protected:
         return value;
     }
 
-    std::unique_ptr<CLayerReadyConduit> writer;
-
-private:
-    size_t m_blocksBefore = 0;
-    int m_enumeratorsBefore = 0;
 };
 
 // Every kind at native version 15: a group holding a raster layer and a
