@@ -1,7 +1,7 @@
 // The document's saved alpha channels, one record at a time (fitted to the
 // canvas when the module asks), and its selection mask.
 #include <algorithm>
-#include "ConduitText.h"
+#include "conduits/ConduitText.h"
 #include "GraphicWriteConduit.h"
 #include "requests/support/OperationGuard.h"
 
