@@ -14,6 +14,7 @@
 
 class CFileFormatOptions;
 class CFlatReadConduit;
+class CGraphicReadConduit;
 class CStatusControl;
 struct INexaCommand;
 
@@ -200,6 +201,17 @@ private:
     CErrorAutoThrow CreateImageCodec();
     CString ImageFormatsFolder() const;
     CErrorAutoThrow GetPostScriptResourcesLocation(CString& location);
+    // The layered open's steps around and after the decode.
+    static constexpr WORD kHandBackCommand = 33733;
+    static HWND ThreadMainWindow();
+    // Takes the hand-back command when it is the first command waiting.
+    static bool TakeQueuedHandBackCommand();
+    void HandOffRawEdit(const WCHAR* path, IQGLGraphic* document, CGraphicReadConduit& conduit);
+    void ResetExifOrientation(IQGLGraphic* document, const WCHAR* function);
+    // Cancel in the hand-back warning raises 100.
+    void HandBackCommand(const WCHAR* path, bool silent, bool removedCommand);
+    static void OpenGraphicTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
+    CErrorAutoThrow AttachDepthMap(IQGLGraphic* document);
     CFileFormatOptions* GetFileFmtOptions() const { return m_pFileFmtOptions; }
     void SetFileFmtOptions(CFileFormatOptions* options) { m_pFileFmtOptions = options; }
 

@@ -1,5 +1,5 @@
 // Operations of the facade whose requests are not part of this build yet:
-// the layered and thumbnail requests, and layered saves. Each
+// the thumbnail request and layered saves. Each
 // answers 124 (not supported); the out-pointer checks that the facade itself
 // makes still answer 101.
 #include "FileUtility.h"
@@ -10,15 +10,6 @@ constexpr QiroErrorCode kNotBuilt = QERR::NotSupported;
 
 CErrorAutoThrow CFileUtility::OpenImageThumbnail(const WCHAR*, const SDibSpecs&, CRowIterator&, SImageInfo&,
                                                  EQiroFileFormats, CStatusControl*) {
-    return kNotBuilt;
-}
-CErrorAutoThrow CFileUtility::OpenImageGraphicMem(vcQFile*, IQGLGraphic*, VQGLObjectFactory*, VQGLPropertyFactory*,
-                                                  VQGLValueFactory*, CStatusControl*, const WCHAR*, EQiroFileFormats,
-                                                  SEncodeParms*, bool) {
-    return kNotBuilt;
-}
-CErrorAutoThrow CFileUtility::OpenShapesLibrary(const WCHAR*, IQGLGraphic*, VQGLObjectFactory*, VQGLPropertyFactory*,
-                                                VQGLValueFactory*, CStatusControl*, const WCHAR*, SEncodeParms*) {
     return kNotBuilt;
 }
 CErrorAutoThrow CFileUtility::SaveImageGraphic(const WCHAR*, IQGLGraphic*, VQGLObjectFactory*, SEncodeParms*,
