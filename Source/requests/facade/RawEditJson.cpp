@@ -3,6 +3,7 @@
 #include <json/reader.h>
 #include <sys/stat.h>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include "nexa_platform.h"
@@ -44,19 +45,12 @@ SJsonCache& Cache() {
     return cache;
 }
 
-Json::Value Parse(const std::string& native) {
+Json::Value ReadList(const std::string& native) {
     std::ifstream in(native, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    Json::CharReaderBuilder builder;
-    Json::Value parsed;
-    std::string errors;
-    if (!in.good() && !in.eof()) return Json::Value();
-    if (!Json::parseFromStream(builder, text, &parsed, &errors)) {
-        RTRACE_ERROR(u"LoadVKRJsonFile")(u"RAW edit list does not parse: %s\n", Utf8ToUtf16(errors).c_str());
-        return Json::Value();
-    }
-    return parsed;
+    if (in.bad()) return Json::Value();
+    return ParseRawEditList(text.str());
 }
 
 std::u16string MemberText(const Json::Value& element, const char* name) {
@@ -66,6 +60,18 @@ std::u16string MemberText(const Json::Value& element, const char* name) {
 
 }  // namespace
 
+Json::Value ParseRawEditList(const std::string& text) {
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value parsed;
+    std::string errors;
+    if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors)) {
+        RTRACE_ERROR(u"LoadVKRJsonFile")(u"RAW edit list does not parse: %s\n", Utf8ToUtf16(errors).c_str());
+        return Json::Value();
+    }
+    return parsed;
+}
+
 Json::Value LoadVKRJsonFile(const CString& path) {
     const std::string native = ToNativePath(path.GetString());
     SJsonCache& cache = Cache();
@@ -74,7 +80,7 @@ Json::Value LoadVKRJsonFile(const CString& path) {
     if (cache.path != native || !(cache.stamp == stamp)) {
         cache.path = native;
         cache.stamp = stamp;
-        cache.value = stamp.exists ? Parse(native) : Json::Value();
+        cache.value = stamp.exists ? ReadList(native) : Json::Value();
     }
     return cache.value;
 }

@@ -12,6 +12,9 @@ namespace nexa {
 // what an earlier read left. Safe from any thread; answers a copy.
 Json::Value LoadVKRJsonFile(const CString& path);
 
+// The list in text; a null value (traced) when it does not parse.
+Json::Value ParseRawEditList(const std::string& text);
+
 // The edited copy the list names for the RAW file at path: the "FileEdited"
 // of the first element whose "File" equals path exactly. Empty when the list
 // has no such element, names no edited copy, or is not an array of objects.
