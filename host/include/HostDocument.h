@@ -39,6 +39,12 @@ public:
     VQGLValueFactory* Values() { return this; }
 };
 
+// What the host application sets on a document of this host: the palette
+// of an indexed document (at most 256 entries kept) and whether it carries
+// extras beyond its layers. False for a document of another host.
+bool HostSetDocumentPalette(IQGLGraphic* document, const RGBQUAD* entries, int count);
+bool HostSetDocumentExtras(IQGLGraphic* document, bool extras);
+
 // Which read operation last read a host value.
 enum class EHostRead : uint8_t { None, Get, GetDirect, GetHolder };
 

@@ -76,7 +76,7 @@ std::vector<CComPtr<IQGLGraphicDoc>> CollectItems(CHostObject& parent, EQGLObjec
     std::vector<CComPtr<IQGLGraphicDoc>> items;
     if (childClass == kQGLEnumerateLayers) {
         for (int i = 0; i < parent.GetChildCount(); ++i)
-            if (CHostObject* child = parent.ChildAt(i); child && child->IsLayer())
+            if (CHostObject* child = parent.ChildAt(i); child && child->IsLayerObject())
                 items.emplace_back(static_cast<IQGLGraphicDoc*>(child));
         return items;
     }

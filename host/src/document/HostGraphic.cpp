@@ -85,7 +85,7 @@ int CHostGraphic::GetLayerCount(bool, bool, bool) {
         for (int i = 0; i < const_cast<CHostObject*>(object)->GetChildCount(); ++i) {
             CHostObject* child = object->ChildAt(i);
             if (!child) continue;
-            if (child->IsLayer()) ++count;
+            if (child->IsLayerObject()) ++count;
             pending.push_back(child);
         }
     }

@@ -43,7 +43,7 @@ CHostObject* CHostObject::From(IUnknown* object) {
     return object ? dynamic_cast<CHostObject*>(object) : nullptr;
 }
 
-bool CHostObject::IsLayer() const { return (FacesOf(m_type) & kLayerFace) != 0; }
+bool CHostObject::IsLayerObject() const { return (FacesOf(m_type) & kLayerFace) != 0; }
 
 bool CHostObject::Answers(REFIID iid) const {
     const uint32_t faces = FacesOf(m_type);
@@ -54,7 +54,8 @@ bool CHostObject::Answers(REFIID iid) const {
                 {&IID_IQGLFrame, kFrameFace},         {&IID_IQGLAdjustment, kAdjustmentFace},
                 {&IID_IQGLExtendedAdjustment, kExtendedFace}, {&IID_IQGLAlphaChannel, kAlphaFace},
                 {&IID_IQGLRasterLayer, kRasterFace},  {&IID_IQGLLayerKind2, kKind2Face},
-                {&IID_IQGLLayerKind3, kKind3Face},    {&IID_IQGLLayerGroup, kGroupFace}};
+                {&IID_IQGLLayerKind3, kKind3Face},    {&IID_IQGLLayerGroup, kGroupFace},
+                {&IID_IQGLAdjustmentTraits, kAdjustmentFace | kExtendedFace}};
     for (const auto& row : rows)
         if (*row.iid == iid) return (faces & row.face) != 0;
     return false;
@@ -72,6 +73,7 @@ void* CHostObject::Answer(REFIID iid) {
     if (iid == IID_IQGLRasterLayer) return static_cast<IQGLRasterLayer*>(this);
     if (iid == IID_IQGLLayerKind2) return static_cast<IQGLLayerKind2*>(this);
     if (iid == IID_IQGLLayerKind3) return static_cast<IQGLLayerKind3*>(this);
+    if (iid == IID_IQGLAdjustmentTraits) return static_cast<IQGLAdjustmentTraits*>(this);
     return static_cast<IQGLLayerGroup*>(this);
 }
 
@@ -273,7 +275,7 @@ CErrorAutoThrow CHostObject::AttachDocument(IQGLGraphic* document, int, int, int
 bool CHostObject::HoldsVectorObjects() { return m_type == eQOT_LayerKind3; }
 
 bool CHostObject::TakesBlendRanges() {
-    return IsLayer() && m_type != eQOT_MaskLayer && m_type != eQOT_AlphaChannel && m_type != eQOT_Selection;
+    return IsLayerObject() && m_type != eQOT_MaskLayer && m_type != eQOT_AlphaChannel && m_type != eQOT_Selection;
 }
 
 bool CHostObject::TakesLayerStyles() {

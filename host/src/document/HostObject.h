@@ -17,13 +17,14 @@ class CHostObject : public IQGLGraphicDoc,
                     public IQGLRasterLayer,
                     public IQGLLayerKind2,
                     public IQGLLayerKind3,
-                    public IQGLLayerGroup {
+                    public IQGLLayerGroup,
+                    public IQGLAdjustmentTraits {
 public:
     explicit CHostObject(EQGLObjectType type) : m_type(type) {}
     ~CHostObject() override;
 
     static CHostObject* From(IUnknown* object);
-    bool IsLayer() const;
+    bool IsLayerObject() const;
 
     // IQGLGraphicDoc
     CErrorAutoThrow AddProperty(IQGLProperty* property, int flags) override;
@@ -49,6 +50,8 @@ public:
     CErrorAutoThrow BeginChange() override;
     CErrorAutoThrow EndChange(bool changed) override;
     CErrorAutoThrow CompleteObject(int flags) override;
+    CErrorAutoThrow CopyObject(IQGLGraphicDoc** out) override;
+    int CountObjects(EQGLObjectType childClass, bool deep) override;
 
     // IQGLLayer
     CErrorAutoThrow AttachDocument(IQGLGraphic* document, int, int, int) override;
@@ -74,6 +77,15 @@ public:
     CErrorAutoThrow SetBlendRanges(SBlendRanges* ranges) override;
     const SBlendRanges* GetBlendRanges() override { return m_blendRanges.get(); }
     CErrorAutoThrow ApplyCompositeAlpha() override;
+    bool IsExtendedLayer() override;
+    bool IsRasterLayer() override;
+    bool IsVectorLayer() override { return HoldsVectorObjects(); }
+    bool IsGroupLayer() override;
+    bool IsAdjustmentLayer() override;
+    bool IsMask() override;
+    bool IsLayer() override { return IsLayerObject(); }
+    bool IsActive() override;
+    RECT GetBounds(int) override;
 
     // IQGLContainer
     CErrorAutoThrow SetContainerBounds(const RECT* bounds, int, int) override;
@@ -86,6 +98,9 @@ public:
     CErrorAutoThrow GetAdjustmentSettings(SAdjustmentSettings* out) override;
     // IQGLExtendedAdjustment
     int32_t GetAdjustmentObject(IUnknown** out) override;
+    // IQGLAdjustmentTraits
+    CErrorAutoThrow SetAdjustmentFlags(uint32_t flags) override;
+    CErrorAutoThrow GetAdjustmentFlags(uint32_t* out) override;
 
     // What the host keeps beyond the interfaces, for rendering and tests.
     const CRowIteratorBands* Raster() const { return m_raster.get(); }
@@ -101,6 +116,10 @@ public:
 
 protected:
     virtual void* Answer(REFIID iid);
+    // The object's own state, without its children, into a new object of its type.
+    void CopyStateTo(CHostObject& copy) const;
+    // Copies of the children, in order, into the copy.
+    CErrorAutoThrow CopyChildrenTo(CHostObject& copy, IQGLGraphic* document) const;
     // Drops the children (last to first) without recursion, so a deep tree
     // goes down in a loop.
     void ReleaseChildrenIteratively();
@@ -135,6 +154,7 @@ private:
     RECT m_containerBounds{0, 0, 0, 0};
     int32_t m_frameValue = 0;
     std::unique_ptr<SAdjustmentSettings> m_adjustment;
+    uint32_t m_adjustmentFlags = 0;
     CComPtr<IUnknown> m_adjustmentParameters;
 
     HOST_UNKNOWN_METHODS

@@ -160,7 +160,7 @@ CErrorAutoThrow RenderRaster(CHostObject& layer, SCanvas& canvas) {
 CErrorAutoThrow RenderChildren(CHostObject& container, SCanvas& canvas) {
     for (int i = 0; i < container.GetChildCount(); ++i) {
         CHostObject* child = container.ChildAt(i);
-        if (!child || !child->IsLayer() || !child->IsVisible()) continue;
+        if (!child || !child->IsLayerObject() || !child->IsVisible()) continue;
         const EQGLObjectType type = child->GetObjectType();
         CErrorAutoThrow rc = IsGroup(type) ? RenderGroup(*child, canvas)
                              : IsDrawnRaster(type) ? RenderRaster(*child, canvas)
