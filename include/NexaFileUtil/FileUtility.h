@@ -15,6 +15,7 @@
 class CFileFormatOptions;
 class CFlatReadConduit;
 class CGraphicReadConduit;
+class CGraphicWriteConduit;
 class CStatusControl;
 struct INexaCommand;
 
@@ -212,6 +213,16 @@ private:
     void HandBackCommand(const WCHAR* path, bool silent, bool removedCommand);
     static void OpenGraphicTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
     CErrorAutoThrow AttachDepthMap(IQGLGraphic* document);
+    // The layered saves' shared steps: the document's defaults when the
+    // caller gives no encode parameters (110 for format 0) or thumbnail
+    // record, and the save through the conduit (into `memory` when given).
+    SEncodeParms* DocumentEncodeParms(IQGLGraphic* document, SEncodeParms* given, SEncodeParms* own);
+    SThumbnailSpecs* DocumentThumbnailSpecs(IQGLGraphic* document, SThumbnailSpecs* given, SThumbnailSpecs* own);
+    CErrorAutoThrow SaveThroughGraphicConduit(tSFILEREQUEST& request, CGraphicWriteConduit& conduit, const WCHAR* path,
+                                              IQGLGraphic* document, VQGLObjectFactory* objects, SEncodeParms* parms,
+                                              SThumbnailSpecs* specs, CStatusControl* status, const WCHAR* title,
+                                              bool askQuestions, vcQFile* memory, SEncodeParms* ownParms,
+                                              SThumbnailSpecs* ownSpecs);
     CFileFormatOptions* GetFileFmtOptions() const { return m_pFileFmtOptions; }
     void SetFileFmtOptions(CFileFormatOptions* options) { m_pFileFmtOptions = options; }
 

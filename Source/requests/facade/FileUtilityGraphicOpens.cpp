@@ -42,19 +42,19 @@ struct SReadBrackets {
 
     void BeginLoad(IQGLGraphic* doc) {
         document = doc;
-        document->BeginLoad().Take();
         loadBegun = true;
+        document->BeginLoad().ThrowIfError();
     }
     void BeginChange() {
         object = CComQIPtr<IQGLGraphicDoc>(document);
         if (!object) return;
-        object->BeginChange().Take();
+        object->BeginChange().ThrowIfError();
         changeOpen = true;
     }
     void EndChange(bool commit) {
         if (!changeOpen) return;
         changeOpen = false;
-        object->EndChange(commit).Take();
+        object->EndChange(commit).ThrowIfError();
     }
     void CloseAfter(const CErrorAutoThrow& result, CGraphicReadConduit& conduit) {
         nexa::Quietly([&] {
@@ -98,13 +98,13 @@ CErrorAutoThrow CFileUtility::OpenImageGraphic(const WCHAR* path, IQGLGraphic* d
         CheckReadArguments(document, objects, properties, values);
         brackets.BeginLoad(document);
         CheckParmsSize(parms);
-        InitializeFileRequest(&request, conduit.GetConduit(), nullptr).Take();
+        InitializeFileRequest(&request, conduit.GetConduit(), nullptr).ThrowIfError();
         conduit.SetFontListLanguage(uint32_t(m_currentLanguage));
         SEncodeParms* used = parms ? parms : ownParms.Get();
         brackets.BeginChange();
-        conduit.SetUpForGraphic(used, document, objects, properties, values, alpha, silent).Take();
+        conduit.SetUpForGraphic(used, document, objects, properties, values, alpha, silent).ThrowIfError();
         m_bSilentOpen = silent;
-        SetCommonRequestAttributes(&request, path, format, owner, m_hInstance, m_appName, status, title).Take();
+        SetCommonRequestAttributes(&request, path, format, owner, m_hInstance, m_appName, status, title).ThrowIfError();
         request.dRawScale = m_dRawScale;
         request.nRawValueA = m_nRawValueA;
         request.nRawValueB = m_nRawValueB;
@@ -115,7 +115,7 @@ CErrorAutoThrow CFileUtility::OpenImageGraphic(const WCHAR* path, IQGLGraphic* d
         request.bSilent = silent;
         request.bFastSmall = fastSmall;
         request.bRawUnprocessed = rawUnprocessed;
-        OpenImageFile(&request).Take();
+        OpenImageFile(&request).ThrowIfError();
         m_bAutoRotate = request.bAutoRotate != 0;
         m_dRawScale = request.dRawScale;
         m_nRawValueA = request.nRawValueA;
@@ -124,7 +124,7 @@ CErrorAutoThrow CFileUtility::OpenImageGraphic(const WCHAR* path, IQGLGraphic* d
         m_bPlacement = request.bRawFlag1 != 0;
         m_bRawFlag2 = request.bRawFlag2 != 0;
         if (IsRawFile(path)) HandOffRawEdit(path, document, conduit);
-        conduit.Finish().Take();
+        conduit.Finish().ThrowIfError();
         brackets.EndChange(!(status && status->IsCancelled()));
         ResetExifOrientation(document, kOpenGraphic);
         if (commandQueue) HandBackCommand(path, silent, removedCommand);
@@ -149,16 +149,16 @@ CErrorAutoThrow CFileUtility::OpenImageGraphicMem(vcQFile* file, IQGLGraphic* do
         CheckReadArguments(document, objects, properties, values);
         CheckParmsSize(parms);
         brackets.BeginLoad(document);
-        InitializeFileRequest(&request, conduit.GetConduit(), nullptr).Take();
+        InitializeFileRequest(&request, conduit.GetConduit(), nullptr).ThrowIfError();
         SEncodeParms* used = parms ? parms : ownParms.Get();
         brackets.BeginChange();
-        conduit.SetUpForGraphic(used, document, objects, properties, values, alpha, false).Take();
-        SetCommonRequestAttributes(&request, u"", format, m_hMainWnd, m_hInstance, m_appName, status, title).Take();
+        conduit.SetUpForGraphic(used, document, objects, properties, values, alpha, false).ThrowIfError();
+        SetCommonRequestAttributes(&request, u"", format, m_hMainWnd, m_hInstance, m_appName, status, title).ThrowIfError();
         request.dwStorageKind = eStorageMemory;
         request.dwOwnsFile = 0;
         request.pFile = file;
-        OpenImageFile(&request).Take();
-        conduit.Finish().Take();
+        OpenImageFile(&request).ThrowIfError();
+        conduit.Finish().ThrowIfError();
         brackets.EndChange(true);
         ResetExifOrientation(document, u"CFileUtility::OpenImageGraphicMem");
         return QERR::Success;
@@ -179,16 +179,16 @@ CErrorAutoThrow CFileUtility::OpenShapesLibrary(const WCHAR* path, IQGLGraphic* 
         CheckReadArguments(document, objects, properties, values);
         CheckParmsSize(parms);
         brackets.BeginLoad(document);
-        InitializeFileRequest(&request, conduit.GetConduit(), nullptr).Take();
+        InitializeFileRequest(&request, conduit.GetConduit(), nullptr).ThrowIfError();
         SEncodeParms* used = parms ? parms : ownParms.Get();
         brackets.BeginChange();
-        document->PrepareShapesLibrary(0).Take();
-        conduit.SetUpForShapesLibrary(used, document, objects, properties, values).Take();
+        document->PrepareShapesLibrary(0).ThrowIfError();
+        conduit.SetUpForShapesLibrary(used, document, objects, properties, values).ThrowIfError();
         SetCommonRequestAttributes(&request, path, used->formatId, m_hMainWnd, m_hInstance,
                                    m_appName, status, title)
-            .Take();
-        OpenImageFile(&request).Take();
-        conduit.Finish().Take();
+            .ThrowIfError();
+        OpenImageFile(&request).ThrowIfError();
+        conduit.Finish().ThrowIfError();
         brackets.EndChange(true);
         return QERR::Success;
     });

@@ -1,5 +1,5 @@
 // Operations of the facade whose requests are not part of this build yet:
-// the thumbnail request and layered saves. Each
+// the thumbnail request. It
 // answers 124 (not supported); the out-pointer checks that the facade itself
 // makes still answer 101.
 #include "FileUtility.h"
@@ -12,19 +12,3 @@ CErrorAutoThrow CFileUtility::OpenImageThumbnail(const WCHAR*, const SDibSpecs&,
                                                  EQiroFileFormats, CStatusControl*) {
     return kNotBuilt;
 }
-CErrorAutoThrow CFileUtility::SaveImageGraphic(const WCHAR*, IQGLGraphic*, VQGLObjectFactory*, SEncodeParms*,
-                                               SThumbnailSpecs*, CStatusControl*, const WCHAR*, bool) {
-    return kNotBuilt;
-}
-CErrorAutoThrow CFileUtility::SaveImageGraphicMem(vcQFile*, IQGLGraphic*, VQGLObjectFactory*, SEncodeParms*,
-                                                  SThumbnailSpecs*, CStatusControl*, const WCHAR*, bool) {
-    return kNotBuilt;
-}
-CErrorAutoThrow CFileUtility::SaveVornelDataOnly(const WCHAR*, SEncodeParms&, CStatusControl*, const WCHAR*) {
-    return kNotBuilt;
-}
-CErrorAutoThrow CFileUtility::SaveVornelGraphic(const WCHAR*, IQGLGraphic*, VQGLObjectFactory*, SEncodeParms*,
-                                                SThumbnailSpecs*, CStatusControl*, const WCHAR*) {
-    return kNotBuilt;
-}
-

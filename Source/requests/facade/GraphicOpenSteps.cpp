@@ -71,8 +71,8 @@ void CFileUtility::HandOffRawEdit(const WCHAR* path, IQGLGraphic* document, CGra
              m_bAutoRotate) = kept;
     read.ThrowIfError();
     if (!copy.IsAttached()) return;
-    document->SetSize(copy.GetWidth(), copy.GetHeight()).Take();
-    conduit.SetCompositeImage(&copy).Take();
+    document->SetSize(copy.GetWidth(), copy.GetHeight()).ThrowIfError();
+    conduit.SetCompositeImage(&copy).ThrowIfError();
 }
 
 void CFileUtility::ResetExifOrientation(IQGLGraphic* document, const WCHAR* function) {
@@ -81,7 +81,7 @@ void CFileUtility::ResetExifOrientation(IQGLGraphic* document, const WCHAR* func
     if (!block) return;
     try {
         CExif exif;
-        exif.PutExifMain(block).Take();
+        exif.PutExifMain(block).ThrowIfError();
         int orientation = 0;
         if (exif.GetOrientation(orientation).Take() != 0) return;
         exif.PutOrientation(1).ThrowIfError();

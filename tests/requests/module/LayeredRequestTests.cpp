@@ -300,3 +300,17 @@ TEST_F(RawHandOffTest, TheListIsReadAgainOnlyWhenItChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// A step's error ends the read with its code, brackets closed once.
+TEST_F(LayeredRequestTest, ADecodeErrorEndsEachReadWithItsCode) {
+    const std::string bad = "nexa-layered 12\nheader w=-1 h=4 bpp=24\n";
+    EXPECT_EQ(Open(Script(bad).c_str()).Take(), 101);
+    EXPECT_EQ(OpenMem(MemoryFile(bad)).Take(), 101);
+    EXPECT_EQ(facade->OpenShapesLibrary(Script(bad).c_str(), document, factories.Objects(), factories.Properties(),
+                                        factories.Values(), nullptr, nullptr, nullptr).Take(), 101);
+    ExpectBracketsClosed(3, 3);
+}
+
+}  // namespace
