@@ -143,7 +143,8 @@ struct IQGLLayer : IUnknown {
     virtual CErrorAutoThrow SetOpacity(double opacity) = 0;
     virtual double GetOpacity() = 0;
     virtual CErrorAutoThrow SetMaskOption(uint8_t option) = 0;
-    virtual uint8_t GetLayerFlag() = 0;
+    // What SetMaskOption set; raster asks it as a raster layer.
+    virtual uint8_t GetLayerFlag(bool raster) = 0;
     virtual CErrorAutoThrow CreateStyleObject(IQGLStyleObject** out) = 0;
     virtual CErrorAutoThrow AttachStyleObject(IQGLStyleObject* style, int flags) = 0;
     virtual CErrorAutoThrow GetStyleObject(IQGLStyleObject** out) = 0;
@@ -164,6 +165,8 @@ struct IQGLLayer : IUnknown {
     virtual bool IsActive() = 0;
     // The layer's extent on the canvas (right and bottom exclusive).
     virtual RECT GetBounds(int reserved) = 0;
+    // Whether the layer carries a style object.
+    virtual bool HasStyles() = 0;
 };
 
 // Asked of a layer or shape container before a child goes in.

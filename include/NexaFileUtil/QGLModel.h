@@ -241,6 +241,8 @@ struct IQGLGraphicDoc : IUnknown {
     virtual CErrorAutoThrow CompleteObject(int flags) = 0;
 
     // What the layered writer asks of objects.
+    // The type of the child at index; eQOT_None outside the children.
+    virtual EQGLObjectType GetChildObjectType(int index) = 0;
     // A copy of the object with its whole subtree, one reference for the caller.
     virtual CErrorAutoThrow CopyObject(IQGLGraphicDoc** out) = 0;
     // Children of an enumeration class (5 layers, 7 masks, 10 vector objects);

@@ -8,6 +8,7 @@
 //   header w=W h=H bpp=B [planes= grey= active= layers= flags= res= unit=]
 //   grid [transparent= spacing=H,V unit= value= guides=P:O,P:O]
 //   creator TEXT        layercount N      palette N
+//   exif B,B,...        iptc caption=TEXT
 //   layer kind=K [name= text2= rect=L,T,R,B rect2= opacity= mode= flags=
 //         fill=R,G,B indexed=I alpha=A rgba=R,G,B,A mask=M maskrect= maskopt=A,B,C
 //         ranges=40 values  flag151= color152= flag143= children= value153=
@@ -16,7 +17,8 @@
 //   rasterimage | rasterdib | rasterdibalpha W H R,G,B [alpha=A]
 //   channel W H VALUE [name=NAME] [at=X,Y]
 //   selection X Y W H VALUE
-//   exif [orientation=N] [depth=W,H,GREY]  an EXIF block
+//   exif [orientation=N] [depth=W,H,GREY]  an EXIF block made by the file-formats
+//                       library (without bytes)
 // Names take '_' for a space. Unknown lines are skipped.
 #pragma once
 #include <string>

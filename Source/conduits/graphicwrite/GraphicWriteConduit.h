@@ -162,6 +162,15 @@ protected:
     bool IsWritableGroup(IQGLGraphicDoc* group);
     bool OnlyVectorLayers();
     CErrorAutoThrow RemoveVectorLayers(IQGLGraphicDoc* copy);
+    // The layer hand-out's own steps.
+    CErrorAutoThrow FillMergedLayer(SLayerData& layer);
+    CErrorAutoThrow FillLayerByType(SLayerData& layer, IQGLGraphicDoc* object);
+    bool UsesFrameFiller(IQGLGraphicDoc* object);
+    void MakeChildEnumerator();
+    // The colour and alpha of the last layer split; taken again once the module let them go.
+    CRowIteratorBands m_splitColour;
+    CRowIteratorBands m_splitAlpha;
+
     bool HasComposite() const noexcept { return m_compositePointer && m_compositePointer->IsAttached(); }
     bool IsFlatDocument();
     CErrorAutoThrow AllocateImageRecord();

@@ -88,7 +88,7 @@ CErrorAutoThrow CGraphicWriteConduit::ChooseWriteMode() {
             if (IsFlatDocument()) m_writeMode = eGWM_Layered;
             else if (CQPixelFormat(m_documentFormat).IsIndexedColor()) m_writeMode = eGWM_Merged;
             else m_writeMode = LayeredModeFor(features, second, true, true, true);
-            AskLayerQuestions(features, questions, true);
+            AskLayerQuestions(features, questions, false);
             m_compositeMode = eCM_Composite;
             break;
         }

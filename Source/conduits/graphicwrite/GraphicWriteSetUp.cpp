@@ -61,10 +61,8 @@ CErrorAutoThrow CGraphicWriteConduit::Initialize(CFileFormat* list, SEncodeParms
     m_compositePointer = &m_composite;
     return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         if (CErrorAutoThrow allocated = AllocateImageRecord(); allocated.IsError()) return allocated;
-        m_documentObject.Release();
-        if (FAILED(document->QueryInterface(IID_IQGLGraphicDoc, reinterpret_cast<void**>(m_documentObject.Slot()))) ||
-            !m_documentObject)
-            return QERR::InvalidArgument;
+        m_documentObject = CComQIPtr<IQGLGraphicDoc>(document);
+        if (!m_documentObject) return QERR::InvalidArgument;
         CErrorAutoThrow prepared = Prepare();
         if (prepared.IsError() || !HasComposite()) return prepared;
         return PrepImage();

@@ -36,6 +36,7 @@ public:
     int GetHeight() override { return m_height; }
     CErrorAutoThrow SetSize(int width, int height) override;
     RECT GetBounds() override { return RECT{0, 0, m_width, m_height}; }
+    using CHostObject::GetBounds;
     CErrorAutoThrow SetPixelFormat(EQPixelFormat format) override;
     CQPixelFormat GetPixelFormat() override { return m_format; }
     CErrorAutoThrow SetResolution(const SQGLResolution* resolution) override;

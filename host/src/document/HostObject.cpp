@@ -128,6 +128,10 @@ CErrorAutoThrow CHostObject::ObtainValue(EQGLPropertyId id, EQGLValueType type, 
 
 CErrorAutoThrow CHostObject::GetProperty(IQGLProperty** out, EQGLPropertyId id, uint32_t) {
     if (!out) return QERR::InvalidArgument;
+    if (HostHostility().failProperties) {
+        *out = nullptr;
+        return QERR::OutOfMemory;
+    }
     auto found = m_properties.find(id);
     return ShareOut<IQGLProperty>(found == m_properties.end() ? nullptr : found->second.p, out);
 }
@@ -135,7 +139,7 @@ CErrorAutoThrow CHostObject::GetProperty(IQGLProperty** out, EQGLPropertyId id, 
 CErrorAutoThrow CHostObject::GetChild(int index, IQGLGraphicDoc** out) {
     if (!out) return QERR::InvalidArgument;
     *out = nullptr;
-    if (index < 0 || index >= GetChildCount()) return QERR::InvalidArgument;
+    if (index < 0 || size_t(index) >= m_children.size()) return QERR::InvalidArgument;
     return ShareOut<IQGLGraphicDoc>(m_children[size_t(index)], out);
 }
 
@@ -197,7 +201,7 @@ CErrorAutoThrow CHostObject::RemoveChild(IQGLGraphicDoc* child) {
 CErrorAutoThrow CHostObject::TakeChild(int index, IQGLGraphicDoc** out) {
     if (!out) return QERR::InvalidArgument;
     *out = nullptr;
-    if (index < 0 || index >= GetChildCount()) return QERR::InvalidArgument;
+    if (index < 0 || index >= KeptChildCount()) return QERR::InvalidArgument;
     CComPtr<IQGLGraphicDoc> taken = m_children[size_t(index)];
     Detach(From(taken.p));
     *out = taken.Detach();
@@ -305,6 +309,10 @@ CErrorAutoThrow CHostObject::SetRaster(CRowIteratorBands* raster) {
 
 CErrorAutoThrow CHostObject::GetRaster(CRowIteratorBands* out) {
     if (!out) return QERR::InvalidArgument;
+    if (HostHostility().failRaster) {
+        out->Detach();
+        return QERR::OutOfMemory;
+    }
     if (m_raster) *out = *m_raster;
     else out->Detach();
     return QERR::Success;

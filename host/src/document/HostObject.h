@@ -37,7 +37,7 @@ public:
     CErrorAutoThrow RemoveChild(IQGLGraphicDoc* child) override;
     CErrorAutoThrow TakeChild(int index, IQGLGraphicDoc** out) override;
     int FindChild(IQGLGraphicDoc* child) override;
-    int GetChildCount() override { return int(m_children.size()); }
+    int GetChildCount() override;
     CErrorAutoThrow GetParent(IQGLGraphicDoc** out) override;
     CErrorAutoThrow GetObjectSet(IQGLGraphicDoc** out) override;
     CErrorAutoThrow SetName(const CString& name) override;
@@ -50,6 +50,7 @@ public:
     CErrorAutoThrow BeginChange() override;
     CErrorAutoThrow EndChange(bool changed) override;
     CErrorAutoThrow CompleteObject(int flags) override;
+    EQGLObjectType GetChildObjectType(int index) override;
     CErrorAutoThrow CopyObject(IQGLGraphicDoc** out) override;
     int CountObjects(EQGLObjectType childClass, bool deep) override;
 
@@ -68,9 +69,9 @@ public:
     CErrorAutoThrow SetVisible(bool visible) override;
     bool IsVisible() override { return m_visible; }
     CErrorAutoThrow SetOpacity(double opacity) override;
-    double GetOpacity() override { return m_opacity; }
+    double GetOpacity() override;
     CErrorAutoThrow SetMaskOption(uint8_t option) override;
-    uint8_t GetLayerFlag() override { return m_maskOption; }
+    uint8_t GetLayerFlag(bool) override { return m_maskOption; }
     CErrorAutoThrow CreateStyleObject(IQGLStyleObject** out) override;
     CErrorAutoThrow AttachStyleObject(IQGLStyleObject* style, int flags) override;
     CErrorAutoThrow GetStyleObject(IQGLStyleObject** out) override;
@@ -86,6 +87,7 @@ public:
     bool IsLayer() override { return IsLayerObject(); }
     bool IsActive() override;
     RECT GetBounds(int) override;
+    bool HasStyles() override { return m_style != nullptr; }
 
     // IQGLContainer
     CErrorAutoThrow SetContainerBounds(const RECT* bounds, int, int) override;
@@ -108,6 +110,8 @@ public:
     int CompletedCount() const { return m_completed; }
     int InsertedCount() const { return m_inserted; }
     int CompositeAlphaCount() const { return m_compositeAlpha; }
+    // The children the object holds (what GetChildCount answers unless a test makes it lie).
+    int KeptChildCount() const { return int(m_children.size()); }
     CHostObject* ChildAt(int index) const { return From(m_children[size_t(index)].p); }
     CHostObject* Parent() const { return m_parent; }
     IQGLGraphic* Document() const { return m_document; }

@@ -154,14 +154,14 @@ int CHostGraphic::GetTopLayerCount() { return CountObjects(kQGLEnumerateLayers, 
 
 // One plain raster layer in a document never announced as multi-layer.
 bool CHostGraphic::IsFlat(int, bool) {
-    if (m_multiLayer || GetChildCount() != 1) return false;
+    if (m_multiLayer || KeptChildCount() != 1) return false;
     CHostObject* only = ChildAt(0);
     return only && only->GetObjectType() == eQOT_RasterLayer;
 }
 
 // The bottom layer is a visible raster without alpha covering the canvas.
 bool CHostGraphic::HasOpaqueBackground(int, bool) {
-    for (int i = 0; i < GetChildCount(); ++i) {
+    for (int i = 0; i < KeptChildCount(); ++i) {
         CHostObject* bottom = ChildAt(i);
         if (!bottom || !bottom->IsLayerObject()) continue;
         const CRowIteratorBands* raster = bottom->Raster();
