@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include "ConduitText.h"
+#include "conduits/ConduitText.h"
 #include "GraphicWriteConduit.h"
 #include "QFFRelease.h"
 #include "requests/startup/QiroFileUtilApp.h"
