@@ -12,6 +12,7 @@ namespace {
 class CHostValueBase {
 public:
     virtual ~CHostValueBase() = default;
+    virtual IQGLValue* Clone() = 0;
     EHostWrite LastWrite() const { return m_lastWrite; }
     EHostRead LastRead() const { return m_lastRead; }
 
@@ -24,6 +25,7 @@ protected:
 template <class Content, class ReadForm>
 struct TStore {
     Content kept{};
+    void CopyFrom(const TStore& other) { kept = other.kept; }
     CErrorAutoThrow Put(const Content& value) {
         kept = value;
         return QERR::Success;
@@ -38,6 +40,7 @@ struct TStore {
 template <class Interface>
 struct TStore<Interface*, Interface*> {
     CComPtr<Interface> kept;
+    void CopyFrom(const TStore& other) { kept = other.kept; }
     CErrorAutoThrow Put(Interface* const& value) {
         kept = value;
         return QERR::Success;
@@ -49,6 +52,7 @@ struct TStore<Interface*, Interface*> {
 template <>
 struct TStore<CRowIteratorBands*, CRowIteratorBands> {
     std::unique_ptr<CRowIteratorBands> kept;
+    void CopyFrom(const TStore& other) { kept.reset(other.kept ? new CRowIteratorBands(*other.kept) : nullptr); }
     CErrorAutoThrow Put(CRowIteratorBands* const& value) {
         kept.reset(value);
         return QERR::Success;
@@ -64,6 +68,7 @@ struct TStore<CRowIteratorBands*, CRowIteratorBands> {
 template <>
 struct TStore<CIPTC*, CIPTC> {
     std::unique_ptr<CIPTC> kept;
+    void CopyFrom(const TStore& other) { kept.reset(other.kept ? new CIPTC(*other.kept) : nullptr); }
     CErrorAutoThrow Put(CIPTC* const& value) {
         kept.reset(value ? new CIPTC(*value) : nullptr);
         return QERR::Success;
@@ -78,6 +83,7 @@ struct TStore<CIPTC*, CIPTC> {
 template <class Element, class View>
 struct TListStore {
     std::vector<Element> kept;
+    void CopyFrom(const TListStore& other) { kept = other.kept; }
     CErrorAutoThrow Put(const View& view) {
         if (view.count && !ViewData(view)) return QERR::InvalidArgument;
         kept.assign(ViewData(view), ViewData(view) + view.count);
@@ -111,6 +117,7 @@ public:
     CErrorAutoThrow Set(const Content& value) override { return Write(value, EHostWrite::Set); }
     CErrorAutoThrow SetAlternate(const Content& value) override { return Write(value, EHostWrite::SetAlternate); }
     CErrorAutoThrow SetDirect(const Content& value) override { return Write(value, EHostWrite::SetDirect); }
+    IQGLValue* Clone() override;
 
 protected:
     CErrorAutoThrow Read(ReadForm* out, EHostRead how) {
@@ -233,6 +240,18 @@ IQGLValue* NewHostValue(EQGLValueType type) {
 }
 
 IQGLProperty* NewHostProperty(EQGLPropertyId id) { return new CHostProperty(id); }
+
+template <class Interface>
+IQGLValue* TValueCore<Interface>::Clone() {
+    IQGLValue* made = NewHostValue(Interface::kValueType);
+    if (auto* core = dynamic_cast<TValueCore<Interface>*>(made)) core->m_store.CopyFrom(m_store);
+    return made;
+}
+
+IQGLValue* CloneHostValue(IQGLValue* value) {
+    auto* base = dynamic_cast<CHostValueBase*>(value);
+    return base ? base->Clone() : nullptr;
+}
 
 EHostRead HostLastRead(IQGLValue* value) {
     auto* base = dynamic_cast<CHostValueBase*>(value);
