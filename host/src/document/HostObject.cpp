@@ -130,6 +130,28 @@ CErrorAutoThrow CHostObject::GetProperty(IQGLProperty** out, EQGLPropertyId id, 
     return ShareOut<IQGLProperty>(found == m_properties.end() ? nullptr : found->second.p, out);
 }
 
+// Children, references and change brackets stay with the original.
+CErrorAutoThrow CHostObject::CopyObject(IQGLGraphicDoc** out, uint32_t flags) {
+    if (!out) return QERR::InvalidArgument;
+    *out = nullptr;
+    CHostObject* copy = NewHostObject(m_type);
+    copy->m_name = m_name;
+    copy->m_secondText = m_secondText;
+    if (flags & kQGLCopyProperties) {
+        for (const auto& [id, property] : m_properties) {
+            CComPtr<IQGLProperty> made = NewHostProperty(id);
+            CComPtr<IQGLValue> value;
+            property->GetValue(value.Slot(), true).Take();
+            if (value) {
+                CComPtr<IQGLValue> cloned = CloneHostValue(value);
+                made->SetValue(cloned).Take();
+            }
+            copy->m_properties[id] = made;
+        }
+    }
+    return HandOut<IQGLGraphicDoc>(copy, out);
+}
+
 CErrorAutoThrow CHostObject::GetChild(int index, IQGLGraphicDoc** out) {
     if (!out) return QERR::InvalidArgument;
     *out = nullptr;

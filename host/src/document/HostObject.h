@@ -29,8 +29,10 @@ public:
     CErrorAutoThrow AddProperty(IQGLProperty* property, int flags) override;
     CErrorAutoThrow ObtainValue(EQGLPropertyId id, EQGLValueType type, IQGLValue** out, uint32_t flags) override;
     CErrorAutoThrow GetProperty(IQGLProperty** out, EQGLPropertyId id, uint32_t flags) override;
-    bool HasProperty(EQGLPropertyId id) override { return m_properties.count(id) != 0; }
+    bool HasProperty(EQGLPropertyId id, uint32_t) override { return m_properties.count(id) != 0; }
+    bool RemoveProperty(EQGLPropertyId id, uint32_t) override { return m_properties.erase(id) != 0; }
     EQGLObjectType GetObjectType() override { return m_type; }
+    CErrorAutoThrow CopyObject(IQGLGraphicDoc** out, uint32_t flags) override;
     CErrorAutoThrow GetChild(int index, IQGLGraphicDoc** out) override;
     CErrorAutoThrow InsertChild(IQGLGraphicDoc* child, bool notify) override;
     CErrorAutoThrow RemoveChild(IQGLGraphicDoc* child) override;
@@ -139,6 +141,10 @@ private:
 
     HOST_UNKNOWN_METHODS
 };
+
+// A new object of the type, of the class that answers the type's
+// interfaces, with no reference yet.
+CHostObject* NewHostObject(EQGLObjectType type);
 
 // Makers of the small host objects, each with no reference yet.
 IQGLStyleObject* NewHostStyleObject();
