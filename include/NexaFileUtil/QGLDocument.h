@@ -6,6 +6,7 @@
 #include "AdjustmentSettings.h"
 #include "BlendRanges.h"
 #include "EncodeParms.h"
+#include "QColorRef.h"
 #include "QGLModel.h"
 #include "QLiveStyle.h"
 #include "QPixelFormat.h"
@@ -140,6 +141,27 @@ struct IQGLContainer : IUnknown {
     virtual ~IQGLContainer() = default;
     virtual CErrorAutoThrow SetContainerBounds(const RECT* bounds, int a, int b) = 0;
     virtual RECT GetContainerBounds() = 0;
+    // The laid-out bounds of a text (x1, y1, x2, y2); false when unknown.
+    virtual bool GetBoundsRect(SQRECT* out, int a, int b, bool c) = 0;
+};
+
+// The text interface of a text object (type 18).
+NEXA_DECLARE_IID(IQGLText, "{A165131D-78D5-4C40-8355-CBA0385BED36}");
+struct IQGLText : IUnknown {
+    virtual ~IQGLText() = default;
+    virtual CErrorAutoThrow GetFirstCharacter(IQGLGraphicDoc** out, int flags) = 0;
+    virtual CErrorAutoThrow SetPosition(double x, double y) = 0;
+    virtual CErrorAutoThrow GetPosition(double* x, double* y) = 0;
+    // Fits the text to the path; answers the alignment to use and gives two offsets.
+    virtual int32_t FitToPath(double offsets[2], int32_t alignment, IQGLGraphicDoc* path) = 0;
+    virtual void SetPerCharacterPositions(bool on) = 0;
+};
+
+// Answered by texts and their characters; a character answers its code.
+NEXA_DECLARE_IID(IQGLCharacter, "{6AA370F9-59FC-41EE-A419-E600AD221678}");
+struct IQGLCharacter : IUnknown {
+    virtual ~IQGLCharacter() = default;
+    virtual uint16_t GetCharCode() = 0;
 };
 
 // Layers of kind 8.

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 #include "ColorSpec.h"
 #include "ConduitRasterRecords.h"
@@ -16,8 +17,15 @@
 #include "OpenOptions.h"
 #include "QGLDocument.h"
 #include "QGLModel.h"
+#include "afxcoll.h"
 #include "atlbase.h"
 #include "conduits/VConduit.h"
+
+// A missing face and the face put in its place.
+struct SFontSubstitution {
+    CString missing;
+    CString replacement;
+};
 
 class CGraphicReadConduit : public VConduit {
 public:
@@ -54,6 +62,28 @@ public:
 
     // The thumbnail rule: 0, or 603 when no thumbnail could be made.
     CErrorAutoThrow MakeThumbnailResult(CRowIteratorBands* target, CRowIteratorBands* source, SThumbnailSpecs* specs);
+
+    // Text (text/). Fills a text object made for a shape of kind 1 from the
+    // record's text part: 101 for a malformed part or missing objects, 148
+    // for an object without the text interface, 100 when the user cancels a
+    // face replacement.
+    CErrorAutoThrow CreateTextObject(IQGLGraphicDoc* text, const STextData& data);
+    // One character style onto the character template.
+    CErrorAutoThrow CreateTextExCharStyleProperties(const SCharStyle& style, const int32_t* lineValue,
+                                                    IQGLGraphicDoc* characterTemplate);
+    // The faces of a text and of its characters against the installed ones.
+    CErrorAutoThrow ResolveFonts(IQGLGraphicDoc* text);
+    // The face to use for `face`; sets it on the object when it differs. 100 on Cancel.
+    CErrorAutoThrow ReplaceMissingFont(const CString& face, IQGLGraphicDoc* object, CString& replacement);
+    // Fits the texts of a finished vector layer to their paths (levels below 2).
+    CErrorAutoThrow PostProcessTextObjects(IQGLGraphicDoc* layer);
+    // A style's tracking below level 3: thousandths of an em (176) and whole ems (188).
+    CErrorAutoThrow PixelsToEms7(const SCharStyle& style, int32_t& thousandths, double& ems);
+
+    // Installed face names, rebuilt for every text object; and the faces put
+    // in place of missing ones within one text object. Module-wide.
+    static CStringArray sm_astrInstalledFonts;
+    static std::vector<std::unique_ptr<SFontSubstitution>> sm_apFontSubstitutions;
 
 private:
     enum EModeFlags : uint32_t {
@@ -139,7 +169,6 @@ private:
     CErrorAutoThrow BuildPaint(const SGradientPaint& gradient, CComPtr<IQGLGraphicDoc>& out);
     CErrorAutoThrow FindVectorObjectByIndex(int32_t index, CComPtr<IQGLGraphicDoc>& out);
     void InsertResource(IQGLGraphicDoc* object);
-    bool HasShapeHostObjects() const noexcept { return HasDocumentAndFactories(); }
 
     uint16_t NativeVersion() const noexcept { return m_encodeParms ? m_encodeParms->version : 0; }
     uint16_t PaletteColours(RGBQUAD* entries) const noexcept;

@@ -71,7 +71,7 @@ struct TStore<CRowIteratorBands*, CRowIteratorBands> {
 template <>
 struct TStore<CIPTC*, CIPTC> {
     std::unique_ptr<CIPTC> kept;
-    void CopyFrom(const TStore& other) { Put(other.kept.get()).Take(); }
+    void CopyFrom(const TStore& other) { kept.reset(other.kept ? new CIPTC(*other.kept) : nullptr); }
     CErrorAutoThrow Put(CIPTC* const& value) {
         kept.reset(value ? new CIPTC(*value) : nullptr);
         return QERR::Success;

@@ -127,7 +127,7 @@ CErrorAutoThrow CGraphicReadConduit::FillShapeObject(SShapeData& shape, IQGLGrap
         }
         CErrorAutoThrow filled;
         if (shape.kind == SHAPE_TEXT) {
-            filled = CreateTextObject(object, &shape.text);
+            filled = CreateTextObject(object, shape.text);
         } else if (shape.kind == SHAPE_GROUP) {
         } else if (!IsPathKind(shape.kind)) {
             filled = QERR::InvalidArgument;
