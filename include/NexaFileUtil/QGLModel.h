@@ -116,6 +116,19 @@ struct SQGLDoublesView {
     const double* values;
 };
 
+// Geometry in document units, as vector objects take it.
+struct SQGLPointD {
+    double x, y;
+};
+static_assert(sizeof(SQGLPointD) == 16);
+struct SQGLRectD {
+    double x1, y1, x2, y2;
+};
+static_assert(sizeof(SQGLRectD) == 32);
+
+// Copy flag: the copy carries the object's properties.
+constexpr uint32_t kQGLCopyProperties = 0x800;
+
 struct IQGLGraphicDoc;
 
 // The character style of a text or character: a view of its owner's style
@@ -223,11 +236,12 @@ struct IQGLGraphicDoc : IUnknown {
     virtual CErrorAutoThrow AddProperty(IQGLProperty* property, int flags) = 0;
     virtual CErrorAutoThrow ObtainValue(EQGLPropertyId id, EQGLValueType type, IQGLValue** out, uint32_t flags) = 0;
     virtual CErrorAutoThrow GetProperty(IQGLProperty** out, EQGLPropertyId id, uint32_t flags) = 0;
-    virtual bool HasProperty(EQGLPropertyId id) = 0;
-    // False when the object had no such property.
+    virtual bool HasProperty(EQGLPropertyId id, uint32_t flags) = 0;
+    // True when the object had the property.
     virtual bool RemoveProperty(EQGLPropertyId id, uint32_t flags) = 0;
     virtual EQGLObjectType GetObjectType() = 0;
-    // A new object of the same type; flags 0x800 copy the properties too.
+    // A new object of the same type with one reference; with
+    // kQGLCopyProperties it carries copies of the properties' values.
     virtual CErrorAutoThrow CopyObject(IQGLGraphicDoc** out, uint32_t flags) = 0;
     // The object's character style (text objects and their characters).
     virtual CErrorAutoThrow GetCharStyle(IQGLCharStyle** out) = 0;

@@ -245,7 +245,7 @@ public:
     CErrorAutoThrow ObtainValue(EQGLPropertyId i, EQGLValueType t, IQGLValue** o, uint32_t f) override {
         return m_real->ObtainValue(i, t, o, f);
     }
-    bool HasProperty(EQGLPropertyId id) override { return m_real->HasProperty(id); }
+    bool HasProperty(EQGLPropertyId id, uint32_t f) override { return m_real->HasProperty(id, f); }
     bool RemoveProperty(EQGLPropertyId id, uint32_t f) override { return m_real->RemoveProperty(id, f); }
     EQGLObjectType GetObjectType() override { return m_real->GetObjectType(); }
     CErrorAutoThrow CopyObject(IQGLGraphicDoc** o, uint32_t f) override { return m_real->CopyObject(o, f); }

@@ -1,7 +1,7 @@
 // CGraphicReadConduit: the conduit through which a format module delivers a
 // layered file into the host's document model: document records, the
-// composite, layers of every kind, extra alpha channels and a selection.
-// Vector objects, materials and named resources are not taken yet (124).
+// composite, layers of every kind, extra alpha channels and a selection,
+// vector objects with their paints, and the shared resources they use.
 //
 // One request: construct on the stack, one set-up, the module's callbacks,
 // Finish, Reset on some roads, destruction. Never shared between threads.
@@ -149,6 +149,26 @@ private:
     CString MakeRasterLayerName(bool noAlpha);
     CErrorAutoThrow DeliverRasterLayer(QMMBlock* dib, QMMBlock* alphaBlock, const CRowIteratorBands* image);
     CErrorAutoThrow DeliverAlphaChannel(SAlphaChannelData& channel);
+
+    // Vector objects, their paints and line ends, shared resources.
+    CErrorAutoThrow AddShapeRecord(SShapeData& shape);
+    void CountShapeGroupChild(uint32_t kind, uint32_t expectedChildren, IQGLGraphicDoc* object);
+    CErrorAutoThrow CreateShapeObject(uint32_t kind, CComPtr<IQGLGraphicDoc>& out);
+    CErrorAutoThrow FillShapeObject(SShapeData& shape, IQGLGraphicDoc* object);
+    CErrorAutoThrow SetPathGeometry(const SPathData& path, IQGLGraphicDoc* object);
+    CErrorAutoThrow SetBoxGeometry(const SStrokeFill& area, IQGLGraphicDoc* object);
+    CErrorAutoThrow SetCornerBoxGeometry(const SStrokeFill& area, IQGLGraphicDoc* object);
+    CErrorAutoThrow SetCentredShapeGeometry(const SPathData& path, IQGLGraphicDoc* object);
+    CErrorAutoThrow SetShapeTransform(const SPathData& path, IQGLGraphicDoc* object);
+    CErrorAutoThrow AddOutlinePath(const SPathData& path, IQGLGraphicDoc* object, bool withPoints, double shift);
+    CErrorAutoThrow SetStrokeAndFill(const SStrokeFill& area, IQGLGraphicDoc* object);
+    CErrorAutoThrow SetPaintProperties(const SShapePaint& paint, bool has, bool isStroke, IQGLGraphicDoc* object);
+    CErrorAutoThrow SetLineEnds(const SStrokeFill& area, CComPtr<IQGLGraphicDoc>& holder);
+    CErrorAutoThrow CreateLineEnd(const SLineEnd& end, EQGLPropertyId id, IQGLGraphicDoc* holder);
+    CErrorAutoThrow CreateMaterial(const SShapePaint& paint, CComPtr<IQGLGraphicDoc>& out);
+    CErrorAutoThrow BuildPaint(const SGradientPaint& gradient, CComPtr<IQGLGraphicDoc>& out);
+    CErrorAutoThrow FindVectorObjectByIndex(int32_t index, CComPtr<IQGLGraphicDoc>& out);
+    void InsertResource(IQGLGraphicDoc* object);
 
     uint16_t NativeVersion() const noexcept { return m_encodeParms ? m_encodeParms->version : 0; }
     uint16_t PaletteColours(RGBQUAD* entries) const noexcept;

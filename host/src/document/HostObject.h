@@ -31,7 +31,9 @@ public:
     CErrorAutoThrow AddProperty(IQGLProperty* property, int flags) override;
     CErrorAutoThrow ObtainValue(EQGLPropertyId id, EQGLValueType type, IQGLValue** out, uint32_t flags) override;
     CErrorAutoThrow GetProperty(IQGLProperty** out, EQGLPropertyId id, uint32_t flags) override;
-    bool HasProperty(EQGLPropertyId id) override { return m_properties.count(id) != 0 || m_references.count(id) != 0; }
+    bool HasProperty(EQGLPropertyId id, uint32_t) override {
+        return m_properties.count(id) != 0 || m_references.count(id) != 0;
+    }
     bool RemoveProperty(EQGLPropertyId id, uint32_t flags) override;
     EQGLObjectType GetObjectType() override { return m_type; }
     CErrorAutoThrow CopyObject(IQGLGraphicDoc** out, uint32_t flags) override;
@@ -164,6 +166,10 @@ private:
 
     HOST_UNKNOWN_METHODS
 };
+
+// A new object of the type, of the class that answers the type's
+// interfaces, with no reference yet.
+CHostObject* NewHostObject(EQGLObjectType type);
 
 // Makers of the small host objects, each with no reference yet.
 IQGLStyleObject* NewHostStyleObject();

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kCopyProperties = 0x800;
 constexpr EQGLPropertyId kPropCharacter = 199, kPropPerCharacter = 261;
 
 // Properties that belong to one text or character, not to its style.
@@ -63,8 +62,8 @@ bool CHostObject::RemoveProperty(EQGLPropertyId id, uint32_t) {
 }
 
 CErrorAutoThrow CHostObject::CopyObject(IQGLGraphicDoc** out, uint32_t flags) {
-    auto* copy = new CHostObject(m_type);
-    if (flags & kCopyProperties)
+    CHostObject* copy = NewHostObject(m_type);
+    if (flags & kQGLCopyProperties)
         for (const auto& [id, property] : m_properties) copy->m_properties[id] = CopyOfProperty(id, property);
     return HandOut<IQGLGraphicDoc>(static_cast<IQGLGraphicDoc*>(copy), out);
 }

@@ -12,9 +12,9 @@ namespace {
 class CHostValueBase {
 public:
     virtual ~CHostValueBase() = default;
-    virtual IQGLValue* Clone() = 0;
     EHostWrite LastWrite() const { return m_lastWrite; }
     EHostRead LastRead() const { return m_lastRead; }
+    virtual IQGLValue* Clone() const = 0;
 
 protected:
     EHostWrite m_lastWrite = EHostWrite::None;
@@ -52,7 +52,10 @@ struct TStore<Interface*, Interface*> {
 template <>
 struct TStore<CRowIteratorBands*, CRowIteratorBands> {
     std::unique_ptr<CRowIteratorBands> kept;
-    void CopyFrom(const TStore& other) { kept.reset(other.kept ? new CRowIteratorBands(*other.kept) : nullptr); }
+    void CopyFrom(const TStore& other) {
+        kept.reset(other.kept ? new CRowIteratorBands(*other.kept) : nullptr);
+        if (kept && kept->IsAttached()) kept->OwnCopy().Take();
+    }
     CErrorAutoThrow Put(CRowIteratorBands* const& value) {
         kept.reset(value);
         return QERR::Success;
@@ -117,7 +120,6 @@ public:
     CErrorAutoThrow Set(const Content& value) override { return Write(value, EHostWrite::Set); }
     CErrorAutoThrow SetAlternate(const Content& value) override { return Write(value, EHostWrite::SetAlternate); }
     CErrorAutoThrow SetDirect(const Content& value) override { return Write(value, EHostWrite::SetDirect); }
-    IQGLValue* Clone() override;
 
 protected:
     CErrorAutoThrow Read(ReadForm* out, EHostRead how) {
@@ -127,6 +129,12 @@ protected:
     CErrorAutoThrow Write(const Content& value, EHostWrite how) {
         m_lastWrite = how;
         return m_store.Put(value);
+    }
+    template <class Same>
+    IQGLValue* CloneAs() const {
+        auto* copy = new Same;
+        copy->m_store.CopyFrom(m_store);
+        return copy;
     }
     void* AnswerValue(REFIID iid) {
         if (iid == IID_IUnknown || iid == IID_IQGLValue || iid == nexa::InterfaceId<Interface>::value)
@@ -138,12 +146,17 @@ protected:
 
 template <class Interface>
 class CHostValue final : public TValueCore<Interface> {
+public:
+    IQGLValue* Clone() const override { return this->template CloneAs<CHostValue>(); }
+
+private:
     void* Answer(REFIID iid) { return this->AnswerValue(iid); }
     HOST_UNKNOWN_METHODS
 };
 
 class CHostPathValue final : public TValueCore<IQGLValuePath> {
 public:
+    IQGLValue* Clone() const override { return CloneAs<CHostPathValue>(); }
     CErrorAutoThrow AddPathPoint(const SPathNode& node) override {
         m_lastWrite = EHostWrite::Build;
         m_store.kept.push_back(node);
@@ -157,6 +170,7 @@ private:
 
 class CHostDoublesValue final : public TValueCore<IQGLValue38> {
 public:
+    IQGLValue* Clone() const override { return CloneAs<CHostDoublesValue>(); }
     CErrorAutoThrow Append(double value) override {
         m_lastWrite = EHostWrite::Build;
         m_store.kept.push_back(value);
@@ -170,6 +184,7 @@ private:
 
 class CHostLineEndValue final : public TValueCore<IQGLValue45> {
 public:
+    IQGLValue* Clone() const override { return CloneAs<CHostLineEndValue>(); }
     CErrorAutoThrow GetHolder(IQGLGraphicDoc** out) override { return Read(out, EHostRead::GetHolder); }
     CErrorAutoThrow SetHolder(IQGLGraphicDoc* const& holder) override { return Write(holder, EHostWrite::SetHolder); }
 
@@ -240,13 +255,6 @@ IQGLValue* NewHostValue(EQGLValueType type) {
 }
 
 IQGLProperty* NewHostProperty(EQGLPropertyId id) { return new CHostProperty(id); }
-
-template <class Interface>
-IQGLValue* TValueCore<Interface>::Clone() {
-    IQGLValue* made = NewHostValue(Interface::kValueType);
-    if (auto* core = dynamic_cast<TValueCore<Interface>*>(made)) core->m_store.CopyFrom(m_store);
-    return made;
-}
 
 IQGLValue* CloneHostValue(IQGLValue* value) {
     auto* base = dynamic_cast<CHostValueBase*>(value);
