@@ -101,3 +101,18 @@ CErrorAutoThrow CHostPaint::AddTransparencyStop(double position, double opacity,
     m_transparencyStops.push_back({position, opacity, previousMidpoint ? *previousMidpoint : -1.0});
     return QERR::Success;
 }
+
+bool HostMaterialView(IQGLGraphicDoc* material, SHostMaterialView* out) {
+    auto* made = dynamic_cast<CHostMaterial*>(material);
+    if (!made || !out) return false;
+    *out = SHostMaterialView{made->HasColour(), made->Colour(), made->Paint(), made->SecondPaint()};
+    return true;
+}
+
+bool HostPaintStops(IQGLGraphicDoc* paint, std::vector<SHostStop>* colours, std::vector<SHostStop>* opacities) {
+    auto* made = dynamic_cast<CHostPaint*>(paint);
+    if (!made) return false;
+    if (colours) *colours = made->ColourStops();
+    if (opacities) *opacities = made->TransparencyStops();
+    return true;
+}

@@ -3,6 +3,7 @@
 #pragma once
 #include <vector>
 #include "HostObject.h"
+#include "HostShapeViews.h"
 
 // Vector objects of types 4, 9, 12 and 15 (shape groups and texts are plain
 // containers): a box for 4 and 12, a centre and count for 15, a transform
@@ -73,14 +74,6 @@ private:
     uint32_t m_colour = 0;
     CComPtr<IQGLGraphicDoc> m_paint;
     CComPtr<IQGLGraphicDoc> m_secondPaint;
-};
-
-// One stop of a gradient paint; the midpoint is the one passed with it
-// (between it and the stop before), negative for none.
-struct SHostStop {
-    double position;
-    double value;  // the colour (0x00BBGGRR) or the opacity (0 to 1)
-    double previousMidpoint;
 };
 
 // A gradient paint (type 5): its colour and transparency stops.
