@@ -17,7 +17,7 @@ constexpr double kPointsPerInch = 72.0;
 constexpr double kCentimetresPerInch = 2.54, kMillimetresPerInch = 25.4;
 constexpr double kPixelsPerPointAtLevels4And5 = 6.4516;
 constexpr uint32_t kUnitCentimetre = 2, kUnitMillimetre = 3;
-constexpr int32_t kBoldAbove = 400;
+constexpr uint32_t kBoldAbove = 400;
 
 // Raised to one point when above zero.
 double AtLeastOnePoint(double size) { return size > 0.0 ? std::max(size, 1.0) : size; }
