@@ -23,6 +23,13 @@
 //         fill=FLAGS stroke=FLAGS, and per paint (fill or stroke prefix): color= index=
 //         type= stops= opacity= count= values=A,B switches=A,B]
 //   endshapes
+// A text shape (kind=1) takes [align= x= y= matrix=9 doubles tmode= pathoffset=
+//   perchar= runcount= runs=RUN;RUN;..], a run being t:TEXT (one character
+//   run a byte, '_' a space), c:CODE, l:LINEVALUE, p:CODE:X:Y, a:X:Y[:W:H]
+//   (an attachment with a W x H raster), k:KIND (an empty run of that kind)
+//   or s:KEY=VALUE,.. a character style (face= facefill=N size= points=
+//   weight= charset= tracking= ems= spacing= align= flag172= visflag=
+//   visibility= flags=SIX_DIGITS width=), its face '_' for a space.
 // A paint's index names a gradient, pattern and texture position alike.
 // Names take '_' for a space. Unknown lines are skipped.
 #pragma once

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "QRowIterator.h"
+#include "ConduitRecords.h"
 #include "SConduit.h"
 
 namespace layeredscript {
@@ -68,5 +69,8 @@ inline void Grey(CRowIteratorBands& image, LONG w, LONG h, long value) {
 // rasterresource, endshapes); false for a verb of another family.
 bool PlayShapeLine(const std::string& verb, const std::vector<std::string>& words, const Fields& fields, SConduit* c,
                    int& rc);
+
+// The text part of a text shape (kind 1) from its line's fields.
+void TextFrom(const Fields& fields, STextData& text);
 
 }  // namespace layeredscript

@@ -136,7 +136,7 @@ void PlayShape(const Fields& f, SConduit* c, int& rc) {
     shape->flag261 = uint8_t(Number(f, "mode261"));
     shape->linkIndex = uint32_t(Number(f, "link"));
     if (shape->kind == SHAPE_TEXT) {
-        shape->text.size = uint32_t(Number(f, "size", STextData::kSize));
+        TextFrom(f, shape->text);
     } else if (shape->kind == SHAPE_GROUP) {
         shape->group.size = SGroupData::kSize;
         shape->group.childCount = uint32_t(Number(f, "children"));

@@ -25,6 +25,7 @@ CGraphicReadConduit::~CGraphicReadConduit() {
 }
 
 void CGraphicReadConduit::Cleanup() noexcept {
+    sm_apFontSubstitutions.clear();
     if (m_compositeIsTarget && m_rasterTarget && m_rasterTarget->IsAttached()) {
         m_rasterTarget->Detach();
         m_rasterTarget = nullptr;
