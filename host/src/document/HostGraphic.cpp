@@ -9,7 +9,7 @@ constexpr EQGLPropertyId kHostResolutionProperty = 166;
 CHostGraphic::CHostGraphic() : CHostObject(eQOT_Document) {
     EncodeParmsInit(m_parms);
     m_resources = new CHostObject(eQOT_ResourceCollection);
-    m_objectSet = new CHostObject(eQOT_ObjectSet);
+    m_objectSet = NewHostObject(eQOT_ObjectSet);
     m_grid = NewHostGrid();
     m_guides = NewHostGuides();
 }

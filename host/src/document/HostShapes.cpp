@@ -12,6 +12,7 @@ CHostObject* NewHostObject(EQGLObjectType type) {
         case eQOT_Material: return new CHostMaterial;
         case eQOT_Paint: return new CHostPaint;
         case eQOT_Document: return new CHostGraphic;
+        case eQOT_ObjectSet: return new CHostObjectSet;
         default: return new CHostObject(type);
     }
 }
@@ -64,6 +65,32 @@ CErrorAutoThrow CHostShape::CompleteCentredShape(int) {
 CErrorAutoThrow CHostShape::SetTransform(const CQMatrix3x3& matrix, int) {
     m_transform = matrix;
     return QERR::Success;
+}
+
+CErrorAutoThrow CHostObjectSet::GetChild(int index, IQGLGraphicDoc** out) {
+    if (!out) return QERR::InvalidArgument;
+    *out = nullptr;
+    if (index < 0 || index >= GetChildCount()) return QERR::InvalidArgument;
+    return ShareOut<IQGLGraphicDoc>(m_members[size_t(index)], out);
+}
+
+CErrorAutoThrow CHostObjectSet::InsertChild(IQGLGraphicDoc* child, bool) {
+    if (!From(child)) return QERR::InvalidArgument;
+    if (FindChild(child) < 0) m_members.emplace_back(child);
+    return QERR::Success;
+}
+
+CErrorAutoThrow CHostObjectSet::RemoveChild(IQGLGraphicDoc* child) {
+    const int at = FindChild(child);
+    if (at < 0) return QERR::InvalidArgument;
+    m_members.erase(m_members.begin() + at);
+    return QERR::Success;
+}
+
+int CHostObjectSet::FindChild(IQGLGraphicDoc* child) {
+    for (size_t i = 0; i < m_members.size(); ++i)
+        if (From(m_members[i].p) == From(child)) return int(i);
+    return -1;
 }
 
 void* CHostMaterial::Answer(REFIID iid) {

@@ -98,3 +98,19 @@ private:
     std::vector<SHostStop> m_colourStops;
     std::vector<SHostStop> m_transparencyStops;
 };
+
+// The document's object set: membership only. Its members stay where they
+// are in the tree; the set counts a reference to each.
+class CHostObjectSet final : public CHostObject {
+public:
+    CHostObjectSet() : CHostObject(eQOT_ObjectSet) {}
+
+    CErrorAutoThrow GetChild(int index, IQGLGraphicDoc** out) override;
+    CErrorAutoThrow InsertChild(IQGLGraphicDoc* child, bool notify) override;
+    CErrorAutoThrow RemoveChild(IQGLGraphicDoc* child) override;
+    int FindChild(IQGLGraphicDoc* child) override;
+    int GetChildCount() override { return int(m_members.size()); }
+
+private:
+    std::vector<CComPtr<IQGLGraphicDoc>> m_members;
+};
