@@ -233,6 +233,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SRunCase{"CountZero", "runcount=0 runs=t:ab", u""}),
     [](const ::testing::TestParamInfo<SRunCase>& info) { return std::string(info.param.name); });
 
+TEST_F(TextReadTest, ATextWhosePathIsNotFoundIsFilledUnlinked) {
+    ASSERT_EQ(ReadText(TextDocument("shape kind=1 name=Lost link=5 runs=s:face=Arial,size=10;t:ab", 1)), 0);
+    EXPECT_EQ(Characters(Text()), u"ab#");
+    EXPECT_FALSE(Text()->HasProperty(kPath, 2));
+    EXPECT_TRUE(HostTextFitCalls(Text()).empty());
+}
+
 TEST_F(TextReadTest, ATextWithoutRunsStillGetsItsPlacementAndParagraph) {
     ASSERT_EQ(ReadText(TextDocument("shape kind=1 name=Empty x=7 y=9 align=1 tmode=9 matrix=1,0.5,0,0,1,0,0,0,1", 8)),
               0);
