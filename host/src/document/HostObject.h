@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <vector>
+#include "HostText.h"
 #include "HostUnknown.h"
 
 class CHostObject : public IQGLGraphicDoc,
@@ -114,12 +115,8 @@ public:
     IQGLGraphic* Document() const { return m_document; }
     // Containers above this object (0 for a root), counted no further than the limit.
     int Depth() const;
-    // A text's fitting calls: the alignment and path of each, in order.
-    struct SFitCall {
-        int32_t alignment;
-        IQGLGraphicDoc* path;  // identity only
-    };
-    const std::vector<SFitCall>& FitCalls() const { return m_fitCalls; }
+    // A text's fitting calls, in order.
+    const std::vector<SHostFitCall>& FitCalls() const { return m_fitCalls; }
     // The style properties another character style takes over.
     void AssignStyleFrom(const CHostObject& other);
 
@@ -162,7 +159,7 @@ private:
     CComPtr<IUnknown> m_adjustmentParameters;
     // Text state.
     double m_textX = 0.0, m_textY = 0.0;
-    std::vector<SFitCall> m_fitCalls;
+    std::vector<SHostFitCall> m_fitCalls;
 
     HOST_UNKNOWN_METHODS
 };

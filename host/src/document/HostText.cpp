@@ -56,6 +56,11 @@ CComPtr<IQGLProperty> CopyOfProperty(EQGLPropertyId id, IQGLProperty* property) 
 
 void HostSetTextBounds(HostTextBounds bounds) { TextBounds() = std::move(bounds); }
 
+std::vector<SHostFitCall> HostTextFitCalls(IQGLGraphicDoc* text) {
+    CHostObject* object = CHostObject::From(text);
+    return object ? object->FitCalls() : std::vector<SHostFitCall>{};
+}
+
 bool CHostObject::RemoveProperty(EQGLPropertyId id, uint32_t) {
     const bool had = m_properties.erase(id) != 0;
     return m_references.erase(id) != 0 || had;
