@@ -2,6 +2,7 @@
 // with their geometry, paints, line ends and dashes, shape groups, shared
 // resources and their use, and the rules case by case.
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 #include "GraphicReadTestSupport.h"
@@ -83,6 +84,7 @@ shape kind=5 name=Inner children=1
 shape kind=4 name=Fixed points=1,2
 shape kind=9 name=Unknown
 shape kind=3 name=After fill=2 fillindex=0
+shape kind=3 name=Again stroke=2 strokeindex=0
 )";
 const char* const kResources = R"(material name=Sunset type=1 points=100,200,300,400 stops=0,0x0000FF,50,100,0x00FF00,25
 material name=Spare stops=0,0,50
@@ -94,7 +96,7 @@ rasterresource Unused 2 2 7,8,9
 TEST_F(ShapeReadTest, EveryKindLandsWithItsGeometryPaintsAndGroups) {
     ASSERT_EQ(Read(VectorDocument(kEveryKind, 12, kResources)), 0);
     auto layer = At({0});
-    ASSERT_EQ(layer->GetChildCount(), 5);
+    ASSERT_EQ(layer->GetChildCount(), 6);
     const std::vector<std::pair<std::u16string, EQGLObjectType>> expected{
         {u"Box", eQOT_FramedShape}, {u"Rounded", eQOT_FramedShape2}, {u"Star", eQOT_PointShape},
         {u"Outer", eQOT_ShapeGroup}, {u"After", eQOT_FramedShape}};
@@ -173,12 +175,14 @@ TEST_F(ShapeReadTest, EveryKindLandsWithItsGeometryPaintsAndGroups) {
     EXPECT_FALSE(Property<IQGLValue24>(line, 2));
     EXPECT_EQ(Property<IQGLValue26>(line, 12), 0x112233u);
     EXPECT_EQ(Outline(line).size(), 2u);
-    // After: the delivered gradient at position 0, used and not delivered twice.
+    // After and Again: the delivered gradient at position 0, used twice and
+    // in the collection once.
     EXPECT_EQ(Name(MaterialOf(At({0, 4}), 53).paint), u"Sunset");
+    EXPECT_EQ(MaterialOf(At({0, 5}), 12).paint, MaterialOf(At({0, 4}), 53).paint);
     // Resources no shape used are gone; materials are numbered from 0.
     EXPECT_EQ(ResourceNames(), (std::vector<std::u16string>{u"Sunset", u"Canvas", u"Bricks", u"Material 0", u"Built",
                                                            u"Material 1", u"Material 2", u"Material 3",
-                                                           u"Material 4"}));
+                                                           u"Material 4", u"Material 5"}));
     // The pattern with its alpha arrived as one raster with alpha.
     CRowIteratorBands bricks;
     ASSERT_TRUE(nexa::typed::GetTypedProperty<IQGLValue13>(boxStroke.paint, 150, &bricks));
@@ -231,10 +235,58 @@ INSTANTIATE_TEST_SUITE_P(GraphicRead, LineEndStyles,
                                            SEndCase{15, 0, u"Butt"}, SEndCase{0xFFFFFFFF, 0, u"Butt"}),
                          [](const auto& info) { return "Code" + std::to_string(info.index); });
 
+struct SPatternCase {
+    const char* name;
+    EQPixelFormat colour;
+    bool alpha;
+    EQPixelFormat arrives;
+};
+class PatternRasters : public ShapeReadTest, public ::testing::WithParamInterface<SPatternCase> {};
+// A pattern's separate alpha joins its colour in one raster; a colour the
+// two cannot combine with keeps its own pixels rather than arrive blank.
+TEST_P(PatternRasters, CombineColourAndAlpha) {
+    const SPatternCase c = GetParam();
+    ASSERT_EQ(SetUpConduit().Take(), 0);
+    auto resource = std::make_unique<SNamedRasterResourceData>();
+    resource->size = SNamedRasterResourceData::kSize;
+    std::strcpy(resource->name, "Pattern");
+    const CColorRef colour(10, 20, 30);
+    ASSERT_EQ(resource->colour.Create(2, 2, c.colour, &colour).Take(), 0);
+    const CColorRef half(77, 77, 77);
+    if (c.alpha) ASSERT_EQ(resource->alpha.CreateGreyscale(2, 2, &half).Take(), 0);
+    resource->hasRaster = 1;
+    ASSERT_EQ(conduit->AddNamedRasterResource(resource.get()).Take(), 0);
+    EXPECT_FALSE(resource->colour.IsAttached());
+    EXPECT_FALSE(resource->alpha.IsAttached());
+    EXPECT_EQ(resource->hasRaster, 0);
+    CComPtr<IQGLGraphicDoc> pattern;
+    Resources()->GetChild(0, pattern.Slot()).Take();
+    CRowIteratorBands arrived;
+    ASSERT_TRUE(nexa::typed::GetTypedProperty<IQGLValue13>(pattern, 150, &arrived));
+    EXPECT_EQ(arrived.GetPixelFormat(), c.arrives);
+    if (c.arrives == eQPF_32BitRGBA && c.colour != eQPF_32BitRGBA) {
+        const BYTE* row = nullptr;
+        ASSERT_EQ(arrived.GetRow(row, 1, 1).Take(), 0);
+        EXPECT_EQ(row[3], 77);
+        arrived.ReleaseRow(1);
+    }
+    EXPECT_EQ(conduit->Finish().Take(), 0);
+}
+INSTANTIATE_TEST_SUITE_P(
+    GraphicRead, PatternRasters,
+    ::testing::Values(SPatternCase{"RgbWithAlpha", eQPF_24BitRGB, true, eQPF_32BitRGBA},
+                      SPatternCase{"RgbAlone", eQPF_24BitRGB, false, eQPF_24BitRGB},
+                      SPatternCase{"GreyWithAlpha", eQPF_8BitGrey, true, eQPF_8BitGreyAlpha},
+                      SPatternCase{"IndexedWithAlpha", eQPF_8BitIndexed, true, eQPF_8BitIndexedAlpha},
+                      SPatternCase{"AlreadyWithAlpha", eQPF_32BitRGBA, true, eQPF_32BitRGBA},
+                      SPatternCase{"UnusedByteKeptWhole", eQPF_32BitOther, true, eQPF_32BitOther},
+                      SPatternCase{"DeepGreyKeptWhole", eQPF_16BitGrey, true, eQPF_16BitGrey}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The holder road: plain ends of different styles, a custom end (its own
 // scales) and a mode that asks for the holder although both ends agree.
 TEST_F(ShapeReadTest, LineEndsGoToTheHolderUnlessBothArePlainAndAlike) {
-    ASSERT_EQ(Read(VectorDocument("shape kind=2 name=A ends=2,3\n"
+    ASSERT_EQ(Read(VectorDocument("shape kind=2 name=A ends=2,3 endsize=7,9\n"
                                   "shape kind=2 name=B ends=1,1 custom=2.5,3.5\n"
                                   "shape kind=2 name=C ends=1,1 endmode=1\n")),
               0);

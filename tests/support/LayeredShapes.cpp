@@ -97,10 +97,12 @@ void StrokeFillFrom(const Fields& f, SStrokeFill& a) {
     a.flag42 = uint8_t(Number(f, "flag42"));
     const auto ends = List(f, "ends");
     SLineEnd* all[] = {&a.lineEnd1, &a.lineEnd2, &a.lineEnd3, &a.lineEnd4};
-    const auto custom = Doubles(f, "custom");
+    // custom=W,H gives every end its own sizes; endsize=W,H the sizes alone.
+    const auto custom = Doubles(f, "custom"), sizes = Doubles(f, "endsize");
     for (size_t i = 0; i < 4; ++i) {
         all[i]->style = uint32_t(i < ends.size() ? ends[i] : 0);
         if (custom.size() == 2) *all[i] = SLineEnd{all[i]->style, 1, {}, custom[0], custom[1]};
+        if (sizes.size() == 2) *all[i] = SLineEnd{all[i]->style, 0, {}, sizes[0], sizes[1]};
     }
     std::vector<uint32_t> dashes;
     for (LONG d : List(f, "dashes")) dashes.push_back(uint32_t(d));
@@ -144,6 +146,15 @@ void PlayShape(const Fields& f, SConduit* c, int& rc) {
         PathFrom(f, shape->path);
     }
     if (int code = Call<CONDUIT_CB_AddShape>(c, shape.get()).Take(); code && !rc) rc = code;
+    // Kind data of another size is not taken apart by the receiver: its
+    // blocks are still the module's.
+    if (shape->kind != SHAPE_TEXT && shape->kind != SHAPE_GROUP && shape->path.size != SPathData::kSize) {
+        SStrokeFill& area = shape->path.strokeFill;
+        ReleaseStops(area.fill.gradient);
+        ReleaseStops(area.stroke.gradient);
+        for (IBinAccessor* block : {area.dashes, shape->path.points})
+            if (block) block->Release();
+    }
 }
 
 void PlayMaterial(const Fields& f, SConduit* c, int& rc) {

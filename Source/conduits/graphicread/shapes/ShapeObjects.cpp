@@ -42,14 +42,14 @@ CErrorAutoThrow CGraphicReadConduit::AddShapeRecord(SShapeData& shape) {
     Discard(CreateShapeObject(shape.kind, object));
     QiroErrorCode result = QERR::Success;
     bool cancelled = false;
+    // A partly filled object still goes in; only a Cancel in the font
+    // question ends the open, after the object is in place.
+    if (object) cancelled = FillShapeObject(shape, object).Take() == QERR::Cancelled;
+    if (CComQIPtr<IQGLContainer> container = Ask<IQGLContainer>(m_currentShapeContainer.p)) {
+        const RECT bounds = m_document->GetBounds();
+        container->SetContainerBounds(&bounds, 0, 0);
+    }
     if (object) {
-        // A partly filled object still goes in; only a Cancel in the
-        // font question ends the open, after the object is in place.
-        cancelled = FillShapeObject(shape, object).Take() == QERR::Cancelled;
-        if (CComQIPtr<IQGLContainer> container = Ask<IQGLContainer>(m_currentShapeContainer.p)) {
-            const RECT bounds = m_document->GetBounds();
-            container->SetContainerBounds(&bounds, 0, 0);
-        }
         // An object the model refuses (a group nested deeper than it
         // allows) counts as one that could not be made.
         result = m_currentShapeContainer->InsertChild(object, true).Take();
