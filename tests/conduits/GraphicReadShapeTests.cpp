@@ -479,13 +479,7 @@ TEST_F(ShapeReadTest, GroupsAHundredThousandDeepEndCleanly) {
     const std::string script = VectorDocument(body) + "layer kind=3 name=Next rect=0,0,20,20\nshape kind=2 name=Fine\n";
     EXPECT_EQ(Read(script), 101);
     EXPECT_EQ(Name(At({1, 0})), u"Fine");
-    int depth = 0;
-    for (CComPtr<IQGLGraphicDoc> object = At({0}); object && object->GetChildCount() > 0; ++depth) {
-        CComPtr<IQGLGraphicDoc> child;
-        object->GetChild(0, child.Slot()).Take();
-        object = child;
-    }
-    EXPECT_LE(depth, kHostMaxContainerLevels);
+    EXPECT_LE(FirstChildDepth(At({0})), kHostMaxContainerLevels);
 }
 
 }  // namespace
