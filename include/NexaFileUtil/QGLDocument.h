@@ -232,16 +232,6 @@ struct IQGLExtendedAdjustment : IUnknown {
     virtual int32_t GetAdjustmentObject(IUnknown** out) = 0;
 };
 
-// What an adjustment layer tells a writer: flag 4 means a target that
-// cannot hold the layer must render it.
-NEXA_DECLARE_IID(IQGLAdjustmentTraits, "{4B9E27C1-6A3D-4F85-B0E2-91C7D5A8F346}");
-struct IQGLAdjustmentTraits : IUnknown {
-    virtual ~IQGLAdjustmentTraits() = default;
-    virtual CErrorAutoThrow SetAdjustmentFlags(uint32_t flags) = 0;
-    virtual CErrorAutoThrow GetAdjustmentFlags(uint32_t* out) = 0;
-};
-constexpr uint32_t kQGLAdjustmentMustRender = 4;
-
 // Vector objects' geometry: a box (type 4), a box with two corner values
 // (type 12), a shape made from a centre and a count (type 15), and the
 // transform of all three.
@@ -295,6 +285,16 @@ struct IQGLPaint : IUnknown {
     virtual CErrorAutoThrow AddColourStop(double position, uint32_t colour, const double* previousMidpoint) = 0;
     virtual CErrorAutoThrow AddTransparencyStop(double position, double opacity, const double* previousMidpoint) = 0;
 };
+
+// What an adjustment layer tells a writer: flag 4 means a target that
+// cannot hold the layer must render it.
+NEXA_DECLARE_IID(IQGLAdjustmentTraits, "{4B9E27C1-6A3D-4F85-B0E2-91C7D5A8F346}");
+struct IQGLAdjustmentTraits : IUnknown {
+    virtual ~IQGLAdjustmentTraits() = default;
+    virtual CErrorAutoThrow SetAdjustmentFlags(uint32_t flags) = 0;
+    virtual CErrorAutoThrow GetAdjustmentFlags(uint32_t* out) = 0;
+};
+constexpr uint32_t kQGLAdjustmentMustRender = 4;
 
 // Interfaces that only mark an object's kind; they carry no operation the
 // module calls.
