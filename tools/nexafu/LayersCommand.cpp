@@ -1,9 +1,9 @@
 // nexafu layers FILE [--alpha] [--silent] [--raw-json JSON]: the file opened
 // into a document of the in-process host through the facade's layered open,
-// then printed: a document line, one line a layer indented by its group, the
-// alpha channels and the selection. With --raw-json the RAW application's
-// list of edited copies is consulted, so a listed camera RAW file opens as
-// its edited copy.
+// then printed: a document line, one line a layer or vector object indented
+// by its group, the alpha channels, the selection and the shared resources.
+// With --raw-json the RAW application's list of edited copies is consulted,
+// so a listed camera RAW file opens as its edited copy.
 #include "LayersCommand.h"
 #include <cstdio>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include <vector>
 #include "FacadeSession.h"
 #include "HostDocument.h"
+#include "LayersShapes.h"
 #include "QRowIterator.h"
 #include "StatusSink.h"
 
@@ -76,6 +77,10 @@ bool HasMaskChild(IQGLGraphicDoc* object) {
 void PrintLayer(IQGLGraphicDoc* object, int depth) {
     CComQIPtr<IQGLLayer> layer(object);
     std::string line(size_t(depth) * 2, ' ');
+    if (const std::string shape = VectorObjectLine(object); !shape.empty()) {
+        std::printf("%s%s\n", line.c_str(), shape.c_str());
+        return;
+    }
     line += KindOf(object) + " \"" + Utf8(object->GetName()) + "\"";
     if (layer) {
         CRowIteratorBands raster;
@@ -112,7 +117,7 @@ void PrintTree(IQGLGraphicDoc* root) {
         if (!child) continue;
         const int depth = int(stack.size()) - 1;
         PrintLayer(child, depth);
-        if (child->GetChildCount() > 0 && child->GetObjectType() != eQOT_MaskLayer && depth + 1 < kMaxDepth)
+        if (child->GetChildCount() > 0 && ListsChildren(child) && depth + 1 < kMaxDepth)
             stack.push_back({child, 0});
     }
 }
@@ -134,6 +139,7 @@ void PrintDocument(IQGLGraphic* document, IQGLGraphicDoc* object) {
     }
     std::printf("channels: %s\n", channels.empty() ? "none" : channels.c_str());
     std::printf("selection: %s\n", document->HasSelection() ? "yes" : "none");
+    PrintSharedResources(document);
 }
 
 }  // namespace
