@@ -1,7 +1,8 @@
 // The host's file locations: one folder per location kind for single files
 // (the cache files, the category databases), and the folders of each
 // resource library with their enabled flags and default categories, whose
-// files are found by pattern (ignoring case, no subfolders).
+// files are found by pattern (ignoring case, no subfolders). A disabled
+// folder is not searched; its records still say it is there.
 #pragma once
 #include <map>
 #include <vector>
@@ -21,6 +22,7 @@ public:
     // A folder of a library, in the order folders are listed.
     void AddFolder(EFileLocationsType type, const CString& folder, bool enabled, const CString& defaultCategory);
     void ClearFolders(EFileLocationsType type) { m_folders.erase(type); }
+    void SetFolderEnabled(EFileLocationsType type, const CString& folder, bool enabled);
 
     // A kind without a folder gives the name alone and 201.
     CErrorAutoThrow GetFullPath(int kind, const CString& fileName, CString& fullPath, BOOL* exists) override;

@@ -19,7 +19,12 @@ void CHostFileLocations::SetKindFolder(int kind, const CString& folder) { m_kind
 
 void CHostFileLocations::AddFolder(EFileLocationsType type, const CString& folder, bool enabled,
                                    const CString& defaultCategory) {
-    m_folders[type].push_back(SFileLocationFolder{folder, BYTE(enabled ? 1 : 0), defaultCategory});
+    m_folders[type].push_back(SFileLocationFolder{WithSeparator(folder), BYTE(enabled ? 1 : 0), defaultCategory});
+}
+
+void CHostFileLocations::SetFolderEnabled(EFileLocationsType type, const CString& folder, bool enabled) {
+    for (SFileLocationFolder& record : m_folders[type])
+        if (record.folder.CompareNoCase(WithSeparator(folder)) == 0) record.enabled = enabled ? 1 : 0;
 }
 
 CErrorAutoThrow CHostFileLocations::GetFullPath(int kind, const CString& fileName, CString& fullPath, BOOL* exists) {
@@ -41,6 +46,7 @@ CErrorAutoThrow CHostFileLocations::FindFiles(EFileLocationsType type, const CSt
     files.clear();
     GetFolders(type, folders).Take();
     for (const SFileLocationFolder& folder : folders) {
+        if (!folder.enabled) continue;
         const CString base = WithSeparator(folder.folder);
         WIN32_FIND_DATAW data{};
         HANDLE search = FindFirstFileW(base + pattern, &data);
