@@ -5,6 +5,7 @@
 #pragma once
 #include <list>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 #include "CacheInterfaces.h"
@@ -134,10 +135,14 @@ private:
         // Cache has tried this entry's object (made, failed or empty).
         BYTE attempted = 0;
         CString name;
+        // The name's sort key (the user's locale, ignoring case).
+        std::string sortKey;
         CString sourceName;
         CComPtr<ICacheableObjectSource> source;
         CComPtr<ICacheableObject> object;
         int index = -1;
+
+        void SetName(const CString& text);
     };
     using EntryList = std::list<SE>;
     using ItSE = EntryList::iterator;
@@ -150,6 +155,7 @@ private:
     void Initialize(ICommandExecutionContext* context, ICacheableObjectEnumerator* enumerator);
     void Forget();
     ItSE FindByName(const CString& name);
+    ItSE FindByKey(const std::string& sortKey);
     bool IsListed(ItSE entry);
     void RefreshIndexes(const CString& category, bool byName, bool allItems);
     void InvalidateIndexes();

@@ -23,8 +23,13 @@ constexpr const char16_t* kDefaultFiles[kLastCacheType + 1] = {
 
 }  // namespace
 
+void CCacheMgr::SE::SetName(const CString& text) {
+    name = text;
+    sortKey = cachetext::SortKey(text);
+}
+
 bool CCacheMgr::CN::operator()(const ItSE& a, const ItSE& b) const {
-    const int order = cachetext::CompareNoCase(a->name, b->name);
+    const int order = a->sortKey.compare(b->sortKey);
     return order != 0 ? order < 0 : a->index < b->index;
 }
 
@@ -88,7 +93,9 @@ CErrorAutoThrow CCacheMgr::Add(ICacheableObjectSource* source, ICacheableObject*
     SE entry;
     entry.transient = transient;
     entry.excluded = excluded;
-    object->GetName(entry.name);
+    CString name;
+    object->GetName(name);
+    entry.SetName(name);
     source->GetSourceName(entry.sourceName);
     entry.source = source;
     entry.object = object;
@@ -135,9 +142,11 @@ bool CCacheMgr::CategoryMatches(const CString& category, const SE& entry) {
 // ---------------------------------------------------------------------------
 // Searches and listings.
 
-CCacheMgr::ItSE CCacheMgr::FindByName(const CString& name) {
+CCacheMgr::ItSE CCacheMgr::FindByName(const CString& name) { return FindByKey(cachetext::SortKey(name)); }
+
+CCacheMgr::ItSE CCacheMgr::FindByKey(const std::string& sortKey) {
     SE low, high;
-    low.name = high.name = name;
+    low.sortKey = high.sortKey = sortKey;
     low.index = 0;
     high.index = 0x7FFFFFFF;
     EntryList keys;
@@ -154,7 +163,7 @@ CCacheMgr::ItSE CCacheMgr::FindByName(const CString& name) {
 
 bool CCacheMgr::IsListed(ItSE entry) {
     if (entry->excluded) return false;
-    return !m_bUniqueOnly || FindByName(entry->name) == entry;
+    return !m_bUniqueOnly || FindByKey(entry->sortKey) == entry;
 }
 
 CErrorAutoThrow CCacheMgr::GetFirst(bool byName) { return GetFirstCachedItem(CString(), byName, false); }

@@ -304,7 +304,9 @@ CErrorAutoThrow CCacheMgr::ReadRecords(CStatusControl* status) {
             entry.failed = pending.failed;
             entry.reported = pending.reported;
             entry.attempted = 1;
-            object->GetName(entry.name);
+            CString name;
+            object->GetName(name);
+            entry.SetName(name);
             source->GetSourceName(entry.sourceName);
             entry.source = source;
             entry.object = object;

@@ -97,7 +97,9 @@ CErrorAutoThrow CCacheMgr::Refresh(CStatusControl* status, bool makeThumbnails) 
                 for (CComPtr<ICacheableObject> object; candidate.source->GetNext(m_enumerator, &object.p);
                      object.Release()) {
                     SE made;
-                    if (object) object->GetName(made.name);
+                    CString name;
+                    if (object) object->GetName(name);
+                    made.SetName(name);
                     made.sourceName = candidate.sourceName;
                     made.source = candidate.source;
                     made.object = object;
