@@ -33,7 +33,8 @@ void WriteJpeg(const fs::path& path, UINT w, UINT h, int components,
     cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 100, TRUE);
-    for (int c = 0; c < cinfo.num_components; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<BYTE> row(size_t(w) * components);
     for (UINT y = 0; y < h; ++y) {
@@ -65,7 +66,8 @@ std::vector<uint32_t> Thumbnail(GpImage* image, UINT w, UINT h) {
 
 std::vector<uint32_t> Drawn(GpImage* image, UINT w, UINT h) {
     GpBitmap* canvas = nullptr;
-    if (DllExports::GdipCreateBitmapFromScan0(INT(w), INT(h), 0, PixelFormat32bppARGB, nullptr, &canvas) != Ok) return {};
+    if (DllExports::GdipCreateBitmapFromScan0(INT(w), INT(h), 0, PixelFormat32bppARGB, nullptr, &canvas) != Ok)
+        return {};
     GpGraphics* graphics = nullptr;
     UINT width = 0, height = 0;
     DllExports::GdipGetImageWidth(image, &width);

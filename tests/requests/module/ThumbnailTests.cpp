@@ -4,6 +4,8 @@
 // the built-in codec (its embedded thumbnail kept or reduced), and layered
 // documents rendered by the host.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,8 @@
 #include "QRowIterator.h"
 #include "platform/GdiplusStandInTestSupport.h"
 #include "requests/TestCodecLog.h"
+#include "nexa_platform.h"
+#include "winbase.h"
 #include "wstr.h"
 
 // Defined with the flat open tests; read by the serving test module.
@@ -41,9 +45,20 @@ protected:
         ASSERT_EQ(facade->Initialize(&hook, context.p, nullptr, nullptr, nullptr).Take(), 0);
         ASSERT_EQ(facade->ConfigureFormats(nullptr, 0, nullptr).Take(), 0);
     }
+    void SetUp() override {
+        // Tracing is settled at the process's first trace line: on for the tests that read it.
+        m_traceSwitch = CreateEventW(nullptr, TRUE, TRUE, u"LUM_OUTPUT_DEBUG_ENABLE");
+        FacadeFolderTest::SetUp();
+    }
     void TearDown() override {
         FacadeFolderTest::TearDown();
         context.Release();
+        CloseHandle(m_traceSwitch);
+    }
+    static bool Traced(const std::u16string& text) {
+        for (const std::u16string& line : nexa::DebugOutputLines())
+            if (line.find(text) != std::u16string::npos) return true;
+        return false;
     }
     std::u16string File(const std::string& name, const std::string& content) {
         const fs::path file = m_root / name;
@@ -62,6 +77,7 @@ protected:
     CFileUtility* facade = nullptr;
     CRowIterator thumbnail;
     SImageInfo info;
+    HANDLE m_traceSwitch = nullptr;
 };
 
 void ExpectFits(const CRowIterator& image, int32_t width, int32_t height) {
@@ -109,6 +125,9 @@ TEST_F(ThumbnailTest, RefusalsAndWhatTheyLeave) {
     }
     EXPECT_EQ(facade->OpenImageThumbnail(u"", Box(64, 64), thumbnail, info, QFF_NONE, nullptr).Take(),
               QERR::EmptyPath);
+    EXPECT_TRUE(Traced(u"[CFileUtility::OpenImageThumbnail]\t:\t"
+                       u"Start-CFileUtility::OpenImageThumbnail(INV_FILENAME, 64, 64)\n"));
+    EXPECT_TRUE(Traced(u"End-CFileUtility::OpenImageThumbnail(INV_FILENAME, 64, 64)\n"));
 }
 
 // A read without questions, fast and small, marked as a thumbnail read; the
@@ -122,6 +141,8 @@ TEST_F(ThumbnailTest, TheModuleSeesAThumbnailReadAndTheFactoriesAreFetchedOnce) 
     StartFacade("Serving");
     const std::u16string path = File("picture.jpg", "x");
     ASSERT_EQ(Thumbnail(path, Box(16, 16)), 0);
+    EXPECT_TRUE(Traced(u"Start-CFileUtility::OpenImageThumbnail(" + path + u", 16, 16)\n"));
+    EXPECT_TRUE(Traced(u"End-CFileUtility::OpenImageThumbnail(" + path + u", 16, 16)\n"));
     EXPECT_EQ(Script().silent, 1);
     EXPECT_EQ(Script().fastSmall, 1);
     EXPECT_EQ(Script().thumbnailRead, 1);
@@ -168,6 +189,21 @@ TEST_F(ThumbnailTest, AnApplicationWithoutFactoriesRefusesTheRead) {
     EXPECT_FALSE(thumbnail.IsAttached());
 }
 
+// Factories given to Initialize serve; the application is not asked.
+TEST_F(ThumbnailTest, FactoriesGivenAtInitializeServeWithoutAskingTheApplication) {
+    Script() = STestDecodeScript();
+    Script().identifyAs = QFF_JPG;
+    Place("Serving", m_module, "NexaImageFormats");
+    context = new CHostExecutionContext();
+    ASSERT_EQ(CFileUtility::CreateSingleton(false).Take(), 0);
+    facade = &CFileUtility::Instance();
+    ASSERT_EQ(facade->Initialize(&hook, context.p, model.Objects(), model.Properties(), model.Values()).Take(), 0);
+    ASSERT_EQ(facade->ConfigureFormats(nullptr, 0, nullptr).Take(), 0);
+    ASSERT_EQ(Thumbnail(File("picture.jpg", "x"), Box(16, 16)), 0);
+    EXPECT_TRUE(thumbnail.IsAttached());
+    EXPECT_EQ(context->Application().FactoryRequests(), 0);
+}
+
 // The samples through the built-in codec: a box larger than the picture and
 // one smaller, each filled on one side.
 TEST_F(ThumbnailTest, SamplesThroughTheBuiltInCodecFitTheBox) {
@@ -210,6 +246,16 @@ TEST_F(ThumbnailTest, CorpusPngsGiveThumbnailsWithinTheBox) {
             continue;
         }
         ExpectFits(thumbnail, 48, 48);
+        // The codec's picture is fitted to the box by aspect, the longer side filling it.
+        SImageInfo header;
+        ASSERT_EQ(facade->OpenImageInfo(nexa::Utf8ToUtf16(entry.path().string()).c_str(), header, QFF_NONE, nullptr,
+                                        false, false)
+                      .Take(),
+                  0);
+        const int32_t w = header.attributes.width, h = header.attributes.height;
+        const int32_t shorter = int32_t(std::trunc(48.0 * std::min(w, h) / std::max(w, h) + 0.5));
+        EXPECT_EQ(thumbnail.GetWidth(), w >= h ? 48 : shorter);
+        EXPECT_EQ(thumbnail.GetHeight(), w >= h ? shorter : 48);
         ++made;
     }
     EXPECT_GT(made, 0);
