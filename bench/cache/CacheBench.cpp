@@ -138,7 +138,8 @@ SBenchFiles& Files() {
     return files;
 }
 
-uint64_t SumBytes(const uint8_t* bytes, size_t size) {
+// One copy of the pass for both sides, so neither is compiled apart.
+[[gnu::noinline]] uint64_t SumBytes(const uint8_t* bytes, size_t size) {
     uint64_t sum = 0;
     for (size_t i = 0; i < size; ++i) sum += bytes[i];
     return sum;
