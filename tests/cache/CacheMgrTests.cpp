@@ -412,3 +412,37 @@ TEST_F(CacheManager, AddNeedsASourceAndAnObjectAndExcludedEntriesAreNeverFound) 
     EXPECT_EQ(Listed(cache, true, true), (Names{"Ash@A"})) << "the excluded copy is not listed";
     EXPECT_EQ(cache.GetItemCount(), 1);
 }
+
+// An entry whose thumbnail cannot be made is failed and excluded at once:
+// out of the name index and the positions.
+TEST_F(CacheManager, AThumbnailThatCannotBeMadeLeavesTheIndexesAtOnce) {
+    const fs::path a = Folder("A");
+    Resource(a, "Ash.png");
+    Resource(a, "Elm.png");
+    CCacheMgr& cache = Manager();
+    ASSERT_EQ(cache.Refresh(nullptr, false).Take(), 0);
+    ASSERT_EQ(cache.GetByIndex(0, nullptr, nullptr, u"", nullptr, false, true).Take(), 0);
+    EXPECT_EQ(cache.FindIndex(u"Elm", u"", false, true), -1) << "not cached yet";
+    enumerator->SetFileUtility(nullptr);  // every thumbnail now answers 110
+    ASSERT_EQ(cache.Cache(nullptr).Take(), 0);
+    EXPECT_EQ(Listed(cache, true, true), Names{});
+    EXPECT_FALSE(cache.IsFileDuplicate(u"Ash"));
+    EXPECT_EQ(cache.GetItemCount(), 0);
+    EXPECT_EQ(cache.GetByIndex(0, nullptr, nullptr, u"", nullptr, false, true).Take(), 101);
+}
+
+// A load the user cancels ends Update with the cancel raised to its caller.
+TEST_F(CacheManager, ACancelledLoadEscapesUpdate) {
+    Resource(Folder("A"), "Ash.png");
+    ASSERT_EQ(Manager().Update(nullptr).Take(), 0);
+    CCacheMgr reader(CCacheMgr::eVornels, nullptr, enumerator, locations.p);
+    CStatusControl status;
+    status.m_bCancel = 1;
+    try {
+        reader.Update(&status).Take();
+        ADD_FAILURE() << "no exception";
+    } catch (const CQException& e) {
+        EXPECT_EQ(e.GetErrorCode(), 100);
+    }
+    EXPECT_FALSE(reader.IsLoaded());
+}
