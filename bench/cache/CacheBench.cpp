@@ -22,9 +22,7 @@
 #include "CacheMgr.h"
 #include "CacheableFileEnumerator.h"
 #include "CacheableThumbnail.h"
-#include "ConfiguredFacade.h"
-#include "HostDocument.h"
-#include "HostExecutionContext.h"
+#include "ConfiguredModelFacade.h"
 #include "HostFileLocations.h"
 
 extern char** environ;
@@ -46,19 +44,7 @@ CString Wide(const fs::path& path) {
     return CString(text.c_str());
 }
 
-IFileUtility* Facade() {
-    static CHostDocumentFactories model;
-    static CComPtr<CHostExecutionContext> context;
-    static CHostAppHook hook;
-    static IFileUtility* facade = [] {
-        CFileUtility& made = ConfiguredFacade();
-        context = new CHostExecutionContext();
-        context->Application().SetDocumentFactories(model.Objects(), model.Values(), model.Properties());
-        made.Initialize(&hook, context.p, nullptr, nullptr, nullptr).Take();
-        return static_cast<IFileUtility*>(&made);
-    }();
-    return facade;
-}
+IFileUtility* Facade() { return ConfiguredModelFacade(); }
 
 CComPtr<CCacheableThumbnailEnumerator> Enumerator(IFileLocations* locations, int side) {
     CComPtr<CCacheableThumbnailEnumerator> enumerator(new CCacheableThumbnailEnumerator);

@@ -30,20 +30,6 @@ public:
     CErrorAutoThrow FindFiles(EFileLocationsType type, const CString& pattern, std::vector<SFileLocationFile>& files,
                               std::vector<SFileLocationFolder>& folders) override;
 
-    void Reserved03() override {}
-    void Reserved04() override {}
-    void Reserved05() override {}
-    void Reserved06() override {}
-    void Reserved07() override {}
-    void Reserved08() override {}
-    void Reserved09() override {}
-    void Reserved10() override {}
-    void Reserved11() override {}
-    void Reserved13() override {}
-    void Reserved14() override {}
-    void Reserved15() override {}
-    void Reserved16() override {}
-    void Reserved17() override {}
 
 private:
     std::map<int, CString> m_kindFolders;

@@ -143,6 +143,8 @@ private:
         int index = -1;
 
         void SetName(const CString& text);
+        // The source and object with a reference each, and their names.
+        void Hold(ICacheableObjectSource* from, ICacheableObject* made);
     };
     using EntryList = std::list<SE>;
     using ItSE = EntryList::iterator;

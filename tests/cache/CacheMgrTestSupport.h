@@ -12,9 +12,7 @@
 #include "CacheMgr.h"
 #include "CacheableFileEnumerator.h"
 #include "CacheableThumbnail.h"
-#include "ConfiguredFacade.h"
-#include "HostDocument.h"
-#include "HostExecutionContext.h"
+#include "ConfiguredModelFacade.h"
 #include "HostFileLocations.h"
 #include "QStatusControl.h"
 #include "requests/files/FileTestSupport.h"
@@ -24,21 +22,7 @@ namespace cachemgrtest {
 namespace fs = std::filesystem;
 using filetest::ReadAll;
 
-// The facade with a host application that hands out the document model, so
-// its thumbnail request reads files.
-inline IFileUtility* ThumbnailFacade() {
-    static CHostDocumentFactories model;
-    static CComPtr<CHostExecutionContext> context;
-    static CHostAppHook hook;
-    static IFileUtility* facade = [] {
-        CFileUtility& made = ConfiguredFacade();
-        context = new CHostExecutionContext();
-        context->Application().SetDocumentFactories(model.Objects(), model.Values(), model.Properties());
-        made.Initialize(&hook, context.p, nullptr, nullptr, nullptr).Take();
-        return static_cast<IFileUtility*>(&made);
-    }();
-    return facade;
-}
+inline IFileUtility* ThumbnailFacade() { return ConfiguredModelFacade(); }
 
 // A path as the host gives it: backslashes.
 inline CString HostPath(const fs::path& path) {

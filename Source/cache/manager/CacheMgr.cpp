@@ -28,6 +28,16 @@ void CCacheMgr::SE::SetName(const CString& text) {
     sortKey = cachetext::SortKey(text);
 }
 
+void CCacheMgr::SE::Hold(ICacheableObjectSource* from, ICacheableObject* made) {
+    CString text;
+    if (made) made->GetName(text);
+    SetName(text);
+    sourceName.Empty();
+    if (from) from->GetSourceName(sourceName);
+    source = from;
+    object = made;
+}
+
 bool CCacheMgr::CN::operator()(const ItSE& a, const ItSE& b) const {
     const int order = a->sortKey.compare(b->sortKey);
     return order != 0 ? order < 0 : a->index < b->index;
@@ -93,12 +103,7 @@ CErrorAutoThrow CCacheMgr::Add(ICacheableObjectSource* source, ICacheableObject*
     SE entry;
     entry.transient = transient;
     entry.excluded = excluded;
-    CString name;
-    object->GetName(name);
-    entry.SetName(name);
-    source->GetSourceName(entry.sourceName);
-    entry.source = source;
-    entry.object = object;
+    entry.Hold(source, object);
     entry.index = m_entries.empty() ? 0 : m_entries.back().index + 1;
     m_entries.push_back(entry);
     if (!excluded) {

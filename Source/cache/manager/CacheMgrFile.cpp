@@ -58,11 +58,6 @@ void FillPathField(WCHAR (&field)[kPathUnits], const CString& path) {
     }
 }
 
-bool IsSurrogate(ICacheableObject* object) {
-    CComPtr<IUnknown> surrogate;
-    return object && SUCCEEDED(object->QueryInterface(IID_CCacheSurrogate, reinterpret_cast<void**>(&surrogate.p)));
-}
-
 ULONGLONG AlignUp(ULONGLONG position) { return (position + kPixelAlignment - 1) / kPixelAlignment * kPixelAlignment; }
 
 // Writes and reads that end the operation with the code they give.
@@ -116,7 +111,7 @@ CErrorAutoThrow CCacheMgr::WriteFile(CFile& file, CStatusControl* status) {
             Check(WriteRecord(&file, eTagSourceEnd));
             previous = entry.source;
         }
-        if (entry.object && entry.object->IsCached() && !IsSurrogate(entry.object)) {
+        if (entry.object && entry.object->IsCached() && !IsCacheSurrogate(entry.object)) {
             Check(WriteRecord(&file, eTagObject));
             Check(entry.object->SerializeOut(&file));
             int size = 0;
@@ -304,12 +299,7 @@ CErrorAutoThrow CCacheMgr::ReadRecords(CStatusControl* status) {
             entry.failed = pending.failed;
             entry.reported = pending.reported;
             entry.attempted = 1;
-            CString name;
-            object->GetName(name);
-            entry.SetName(name);
-            source->GetSourceName(entry.sourceName);
-            entry.source = source;
-            entry.object = object;
+            entry.Hold(source, object);
             entry.index = counter++;
             const ItSE added = m_entries.insert(m_entries.end(), entry);
             if (!entry.excluded) m_nameIndex.insert(added);

@@ -14,11 +14,6 @@ namespace {
 
 constexpr ULONGLONG kUpdateInterval = 100;  // milliseconds
 
-bool IsSurrogate(ICacheableObject* object) {
-    CComPtr<IUnknown> surrogate;
-    return object && SUCCEEDED(object->QueryInterface(IID_CCacheSurrogate, reinterpret_cast<void**>(&surrogate.p)));
-}
-
 void Steps(CStatusControl* status, LONG range) {
     if (!status) return;
     status->NextStep();
@@ -87,7 +82,7 @@ CErrorAutoThrow CCacheMgr::Refresh(CStatusControl* status, bool makeThumbnails) 
             if (first != last && !candidate.source->IsNewerThan((*first)->source)) {
                 for (auto it = first; it != last; ++it) {
                     SE kept = **it;
-                    if (!IsSurrogate(kept.object)) kept.excluded = 0;
+                    if (!IsCacheSurrogate(kept.object)) kept.excluded = 0;
                     kept.dealt = 0;
                     fresh.push_back(kept);
                     (*it)->dealt = 1;
@@ -97,12 +92,7 @@ CErrorAutoThrow CCacheMgr::Refresh(CStatusControl* status, bool makeThumbnails) 
                 for (CComPtr<ICacheableObject> object; candidate.source->GetNext(m_enumerator, &object.p);
                      object.Release()) {
                     SE made;
-                    CString name;
-                    if (object) object->GetName(name);
-                    made.SetName(name);
-                    made.sourceName = candidate.sourceName;
-                    made.source = candidate.source;
-                    made.object = object;
+                    made.Hold(candidate.source, object);
                     fresh.push_back(made);
                 }
                 changed = true;
@@ -129,7 +119,7 @@ CErrorAutoThrow CCacheMgr::Refresh(CStatusControl* status, bool makeThumbnails) 
 
         int index = 0;
         for (SE& entry : fresh) {
-            if (!entry.excluded && IsSurrogate(entry.object)) {
+            if (!entry.excluded && IsCacheSurrogate(entry.object)) {
                 CString wanted;
                 entry.object->GetName(wanted);
                 entry.source->GetFirst(m_enumerator).Take();
