@@ -7,6 +7,7 @@
 #include "NexaUnknown.h"
 
 NEXA_DECLARE_IID(IHostViewServices, "{5D2A7C91-3E84-4B06-A1F9-7C63E2B0D845}");
+NEXA_DECLARE_IID(IHostView, "{0B4E9F27-6C1D-4A83-9E52-D7F3A18C6B40}");
 
 struct IHostView : IUnknown {
     virtual ~IHostView() = default;

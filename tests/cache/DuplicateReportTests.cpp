@@ -18,6 +18,7 @@ using Pairs = CCacheDuplicatesDlg::Pairs;
 // A context whose services answer a view of a given mode, or no view.
 class CGateView final : public TUnknownImpl<CGateView, IHostView> {
     NEXA_BEGIN_INTERFACE_TABLE(CGateView)
+    NEXA_INTERFACE_ENTRY(IID_IHostView, IHostView)
     NEXA_END_INTERFACE_TABLE()
 public:
     int GetViewMode() override { return mode; }
