@@ -21,6 +21,10 @@ struct SClipboard {
     bool open = false;
     std::map<UINT, HGLOBAL> data;
     nexa::EClipboardFault fault = nexa::EClipboardFault::None;
+    // What is still on the clipboard, or never freed, goes with the process.
+    ~SClipboard() {
+        for (auto& [handle, block] : blocks) delete block;
+    }
 };
 
 SClipboard& Store() {
