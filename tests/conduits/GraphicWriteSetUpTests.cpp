@@ -22,6 +22,15 @@ std::vector<BYTE> Bytes(const CRowIterator& image) {
     return out;
 }
 
+// Two raster layers (one 16-bit, blended) and a group of a layer and its mask.
+void Build(DocumentBuilder& doc) {
+    doc.AddRaster();
+    doc.SetBlendMode(doc.AddRaster(eQPF_48BitRGB, 3), 3);
+    CComPtr<IQGLGraphicDoc> group = doc.Add(eQOT_LayerGroup);
+    doc.AddRaster(eQPF_24BitRGB, 60, group);
+    doc.Add(eQOT_MaskLayer, gwtest::Solid(8, 6, eQPF_8BitGrey, 200), group);
+}
+
 TEST_F(GraphicWriteSetUp, InitializeRefusesWhatItCannotUse) {
     DocumentBuilder doc(factories);
     doc.AddRaster();
@@ -263,6 +272,47 @@ TEST_F(GraphicWriteSetUp, NoMergedImage) {
     CRowIteratorBands target;
     EXPECT_EQ(conduit.GetMergedImage(target).Take(), QERR::NoMergedImage);
     EXPECT_FALSE(target.IsAttached());
+}
+
+// A host that lies about its counts or fails: a code or a clamp, never a
+// walk past what it holds, and nothing left behind (the fixture counts).
+TEST_F(GraphicWriteSetUp, HostileHostAnswers) {
+    struct Case {
+        const char* name;
+        void (*make)(SHostHostility&);
+        QiroErrorCode initialize;
+    } cases[] = {
+        {"no layers counted", [](SHostHostility& h) { h.enumeratorCountBias = -5; }, QERR::InvalidArgument},
+        {"more layers counted than held", [](SHostHostility& h) { h.enumeratorCountBias = 7; }, 0},
+        {"more children counted than held", [](SHostHostility& h) { h.childCountBias = 4; }, 0},
+        // A failing survey answers no features; the save goes on from the merged image.
+        {"items cannot be fetched", [](SHostHostility& h) { h.failGetAt = true; }, 0},
+        {"rasters cannot be fetched", [](SHostHostility& h) { h.failRaster = true; }, 0},
+        {"properties cannot be read", [](SHostHostility& h) { h.failProperties = true; }, 0},
+    };
+    for (const Case& c : cases) {
+        for (const uint16_t version : {uint16_t(5), uint16_t(8)}) {
+            DocumentBuilder doc(factories);
+            Build(doc);
+            CEncodeParmsHolder parms{QFF_LUM};
+            parms->version = version;
+            c.make(HostHostility());
+            {
+                CGraphicWriteConduit conduit;
+                EXPECT_EQ(conduit.Initialize(&list, parms.Get(), doc.document, factories.Objects(), nullptr, nullptr,
+                                             true, false)
+                              .Take(),
+                          c.initialize)
+                    << c.name << " v" << version;
+                uint32_t second = 0;
+                conduit.GetConduitFlags(&second);
+                conduit.CheckLayerGroups();
+                conduit.HasHighBitDepthLayer();
+                conduit.HasNonNormalBlendMode();
+            }
+            HostHostility().Reset();
+        }
+    }
 }
 
 // The data-only set-up: its parameters work, everything needing the image record answers 101.
