@@ -31,10 +31,14 @@ TEST_F(HelperFilterRoad, TheHelpersMetafileIsDecodedAndDeleted) {
     PostThreadMessageW(GetCurrentThreadId(), WM_USER + 7, 1, 2);
     ASSERT_EQ(Decode(), 0);
     ASSERT_TRUE(conduit.image.IsAttached());
-    EXPECT_EQ(conduit.image.GetWidth(), 200);
-    EXPECT_EQ(conduit.image.GetHeight(), 100);
-    const std::vector<BYTE> pixels = Pixels(conduit.image);
-    EXPECT_EQ(pixels[(50 * 200 + 100) * 3 + 2], 255) << "the red rectangle";
+    EXPECT_EQ(conduit.image.GetWidth(), 100);
+    EXPECT_EQ(conduit.image.GetHeight(), 50);
+    const BYTE* row = nullptr;
+    ASSERT_EQ(conduit.image.GetRow(row, 25).Take(), 0);
+    const size_t bytesPerPixel = conduit.image.GetBytesPerRow() / 100;
+    EXPECT_EQ(row[50 * bytesPerPixel + 2], 255) << "the red rectangle";
+    EXPECT_EQ(row[50 * bytesPerPixel], 0);
+    conduit.image.ReleaseRow(25);
     EXPECT_EQ(Exchange(u"Open"), nexa::Utf8ToUtf16(drawingPath.string()));
     EXPECT_EQ(Exchange(u"Filter"), nexa::Utf8ToUtf16(FilterModule("Old").string()));
     EXPECT_EQ(Exchange(u"Options"), u"0");

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "FilterTestSupport.h"
-#include "support/TestMetafiles.h"
+#include "platform/MetafileFixtures.h"
 #include "gdiplus.h"
 #include "requests/filters/FilterFiles.h"
 
@@ -50,13 +50,13 @@ TEST_P(NativeFilterAnswers, GiveTheirCodeAndLeaveNothingBehind) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, NativeFilterAnswers,
     ::testing::Values(
-        SNativeCase{"EnhancedForm", "Enhanced", "", false, false, 0, 200, 100},
-        SNativeCase{"CurrentForm", "Current", "", false, false, 0, 200, 100},
-        SNativeCase{"WindowsForm", "Windows", "", false, false, 0, 200, 100},
-        SNativeCase{"OldForm", "Old", "", false, false, 0, 200, 100},
-        SNativeCase{"AskedAgainInTheOldForm", "Retried", "", false, false, 0, 200, 100},
-        SNativeCase{"UpperCaseImportName", "UpperImport", "", false, false, 0, 200, 100},
-        SNativeCase{"RunsInTheCopysFolder", "Enhanced", "expect-cwd", false, false, 0, 200, 100},
+        SNativeCase{"EnhancedForm", "Enhanced", "", false, false, 0, 100, 50},
+        SNativeCase{"CurrentForm", "Current", "", false, false, 0, 100, 50},
+        SNativeCase{"WindowsForm", "Windows", "", false, false, 0, 100, 50},
+        SNativeCase{"OldForm", "Old", "", false, false, 0, 100, 50},
+        SNativeCase{"AskedAgainInTheOldForm", "Retried", "", false, false, 0, 100, 50},
+        SNativeCase{"UpperCaseImportName", "UpperImport", "", false, false, 0, 100, 50},
+        SNativeCase{"RunsInTheCopysFolder", "Enhanced", "expect-cwd", false, false, 0, 100, 50},
         SNativeCase{"UnknownForm", "Unknown", "", false, false, 5202, 0, 0},
         SNativeCase{"NoInformationEntry", "NoInfo", "", false, false, 5202, 0, 0},
         SNativeCase{"InformationThrows", "InfoThrows", "", false, false, 5202, 0, 0},
@@ -70,10 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         SNativeCase{"Answer5355", "Enhanced", "answer 5355", false, false, 100, 0, 0},
         SNativeCase{"OtherAnswerPassesThrough", "Enhanced", "answer 4242", false, false, 4242, 0, 0},
         SNativeCase{"NoPicture", "Enhanced", "picture 0", false, false, 5202, 0, 0},
-        SNativeCase{"InvertedBox", "Enhanced", "box 200 100 0 0", false, false, 0, 200, 100},
-        SNativeCase{"HalfInch", "Windows", "inch 192", false, false, 0, 100, 50},
-        SNativeCase{"DegenerateBox", "Enhanced", "box 10 0 10 100", false, false, 5202, 0, 0},
-        SNativeCase{"DegenerateBoxThumbnail", "Enhanced", "box 10 0 10 100", true, false, 0, 578, 578},
+        SNativeCase{"InvertedBox", "Enhanced", "box 100 50 0 0", false, false, 0, 100, 50},
+        SNativeCase{"HalfInch", "Windows", "inch 192", false, false, 0, 50, 25},
+        SNativeCase{"DegenerateBox", "Enhanced", "box 10 0 10 50", false, false, 5202, 0, 0},
+        SNativeCase{"DegenerateBoxThumbnail", "Enhanced", "box 10 0 10 50", true, false, 0, 578, 578},
         SNativeCase{"InchZero", "Windows", "inch 0", false, false, 5202, 0, 0},
         SNativeCase{"InchNegative", "Enhanced", "inch -96", false, false, 5202, 0, 0},
         SNativeCase{"InchNegativeThumbnail", "Enhanced", "inch -96", true, false, 0, 578, 578},
@@ -83,31 +83,31 @@ INSTANTIATE_TEST_SUITE_P(
         SNativeCase{"WidthBeyond32Bits", "Enhanced", "box -2000000000 0 2000000000 100\ninch 1", false, false, 5202, 0, 0},
         SNativeCase{"VectorRoadIsTheCodecs", "Windows", "", false, true, 124, 0, 0},
         SNativeCase{"VectorAskedOfAnEnhancedFilter", "Enhanced", "", false, true, 124, 0, 0},
-        SNativeCase{"VectorWithAThumbnailIsRaster", "Windows", "", true, true, 0, 200, 100}),
+        SNativeCase{"VectorWithAThumbnailIsRaster", "Windows", "", true, true, 0, 100, 50}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The picture the stand-in draws from a metafile file of the same bytes.
+// The picture the stand-in draws from a metafile file of the same bytes, at the frame's size.
 std::vector<BYTE> DrawnByTheImagingStandIn(const fs::path& file) {
     using namespace Gdiplus::DllExports;
     Gdiplus::GpImage* picture = nullptr;
     EXPECT_EQ(GdipLoadImageFromFile(nexa::Utf8ToUtf16(file.string()).c_str(), &picture), Gdiplus::Ok);
     Gdiplus::GpBitmap* canvas = nullptr;
-    EXPECT_EQ(GdipCreateBitmapFromScan0(200, 100, 0, Gdiplus::PixelFormat32bppRGB, nullptr, &canvas), Gdiplus::Ok);
+    EXPECT_EQ(GdipCreateBitmapFromScan0(100, 50, 0, Gdiplus::PixelFormat32bppRGB, nullptr, &canvas), Gdiplus::Ok);
     Gdiplus::GpGraphics* graphics = nullptr;
     EXPECT_EQ(GdipGetImageGraphicsContext(reinterpret_cast<Gdiplus::GpImage*>(canvas), &graphics), Gdiplus::Ok);
     UINT w = 0, h = 0;
     GdipGetImageWidth(picture, &w);
     GdipGetImageHeight(picture, &h);
-    EXPECT_EQ(GdipDrawImageRectRectI(graphics, picture, 0, 0, 200, 100, 0, 0, INT(w), INT(h), Gdiplus::UnitPixel,
+    EXPECT_EQ(GdipDrawImageRectRectI(graphics, picture, 0, 0, 100, 50, 0, 0, INT(w), INT(h), Gdiplus::UnitPixel,
                                      nullptr, nullptr, nullptr),
               Gdiplus::Ok);
     GdipDeleteGraphics(graphics);
     Gdiplus::BitmapData locked{};
-    const Gdiplus::Rect all{0, 0, 200, 100};
+    const Gdiplus::Rect all{0, 0, 100, 50};
     EXPECT_EQ(GdipBitmapLockBits(canvas, &all, Gdiplus::ImageLockModeRead, Gdiplus::PixelFormat32bppRGB, &locked), Gdiplus::Ok);
     std::vector<BYTE> bgr;
-    for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 200; ++x) {
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x) {
             const BYTE* p = static_cast<const BYTE*>(locked.Scan0) + ptrdiff_t(locked.Stride) * y + 4 * x;
             bgr.insert(bgr.end(), p, p + 3);
         }
@@ -132,14 +132,13 @@ TEST_P(NativeFilterRaster, DrawsTheMetafileAsItsFileIsDrawn) {
     Draw("");
     ASSERT_EQ(Decode(), 0);
     const fs::path file = root / (GetParam().windows ? "picture.wmf" : "picture.emf");
-    const std::vector<uint8_t> bytes = GetParam().windows ? testmetafiles::PlaceableWmf() : testmetafiles::Emf();
+    const std::vector<BYTE> bytes = GetParam().windows ? metafixtures::RedRectangleWmf() : metafixtures::RedRectangleEmf();
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     const std::vector<BYTE> drawn = Pixels(conduit.image);
     ASSERT_EQ(drawn, DrawnByTheImagingStandIn(file));
-    const size_t centre = (50 * 200 + 100) * 3;
-    const uint32_t colour = GetParam().windows ? testmetafiles::kWmfColour : testmetafiles::kEmfColour;
-    EXPECT_EQ(drawn[centre + 2], BYTE(colour)) << "red";
-    EXPECT_EQ(drawn[centre], BYTE(colour >> 16)) << "blue";
+    const size_t centre = (25 * 100 + 50) * 3;
+    EXPECT_EQ(drawn[centre + 2], 255) << "the red rectangle";
+    EXPECT_EQ(drawn[centre], 0);
     EXPECT_EQ(drawn[0], 255) << "white around it";
 }
 

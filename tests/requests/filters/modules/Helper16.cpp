@@ -8,7 +8,7 @@
 #include <string>
 
 #include "DrawingScript.h"
-#include "TestMetafiles.h"
+#include "platform/MetafileFixtures.h"
 #include "windows.h"
 #include "wstr.h"
 
@@ -42,7 +42,7 @@ int main(int, char** argv) {
         Write(u"MetaFile", metafile);
     }
     if (script.Value("picture", 0, 1) != 0) {
-        const std::vector<uint8_t> bytes = testmetafiles::PlaceableWmf();
+        const std::vector<BYTE> bytes = metafixtures::RedRectangleWmf();
         std::ofstream(metafile, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     Write(u"RetVal", std::to_string(script.Value("retval", 0, 0)));

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "DrawingScript.h"
-#include "TestMetafiles.h"
+#include "platform/MetafileFixtures.h"
 #include "records/FilterRecords.h"
 #include "windows.h"
 
@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr size_t kPlaceableHeaderBytes = 22;
+constexpr int32_t kFrameWidth = 100, kFrameHeight = 50, kFrameInch = 96;  // the fixtures' frame
 int g_form = 0;
 bool g_windowsPicture = false;
 
@@ -28,10 +30,12 @@ void* MakePicture(const drawing::CScript& script) {
     if (kind == 0) return nullptr;
     const bool windows = kind == 2 || (kind == 1 && g_windowsPicture);
     if (windows) {
-        const std::vector<uint8_t> bytes = testmetafiles::Wmf();
+        // A handle holds the metafile without its file's placeable header.
+        const std::vector<BYTE> file = metafixtures::RedRectangleWmf();
+        const std::vector<BYTE> bytes(file.begin() + kPlaceableHeaderBytes, file.end());
         return SetMetaFileBitsEx(UINT(bytes.size()), bytes.data());
     }
-    const std::vector<uint8_t> bytes = testmetafiles::Emf();
+    const std::vector<BYTE> bytes = metafixtures::RedRectangleEmf();
     return SetEnhMetaFileBits(UINT(bytes.size()), bytes.data());
 }
 
@@ -50,9 +54,9 @@ int Import(const char* path, SPicture& out) {
     }
     if (script.Has("throw")) throw std::runtime_error("the filter failed");
     out.metafile = MakePicture(script);
-    const int32_t box[4] = {0, 0, testmetafiles::kWidth, testmetafiles::kHeight};
+    const int32_t box[4] = {0, 0, kFrameWidth, kFrameHeight};
     for (int i = 0; i < 4; ++i) out.box[i] = int32_t(script.Value("box", size_t(i), box[i]));
-    out.inch = int32_t(script.Value("inch", 0, testmetafiles::kInch));
+    out.inch = int32_t(script.Value("inch", 0, kFrameInch));
     return int(script.Value("answer", 0, 0));
 }
 
