@@ -139,7 +139,8 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
         // A null key removes the whole section.
         if (at.sectionAt < lines.size()) lines.erase(lines.begin() + long(at.sectionAt), lines.begin() + long(at.sectionEnd));
     } else if (at.keyAt < lines.size()) {
-        if (value) lines[at.keyAt] = nexa::Utf16ToUtf8(key) + "=" + nexa::Utf16ToUtf8(value);
+        // The key keeps the spelling it has in the file.
+        if (value) lines[at.keyAt] = lines[at.keyAt].substr(0, lines[at.keyAt].find('=') + 1) + nexa::Utf16ToUtf8(value);
         else lines.erase(lines.begin() + long(at.keyAt));
     } else if (value) {
         const std::string line = nexa::Utf16ToUtf8(key) + "=" + nexa::Utf16ToUtf8(value);
