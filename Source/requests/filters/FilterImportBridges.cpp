@@ -7,6 +7,7 @@
 #include "requests/dispatch/RequestConduit.h"
 #include "requests/registry/FileFormatListText.h"
 #include "requests/support/OperationGuard.h"
+#include "requests/support/QiroTrace.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ CErrorAutoThrow CFileFormat::DecodeMSImportFormat(tSFILEREQUEST* request) {
     return nexa::Guarded(nexa::kDecodeFailures, [&]() -> CErrorAutoThrow {
         uint32_t format = 0;
         GetFileFormat(request->pConduit, &format).ThrowIfError();
+        RTRACE_INFO(u"CFileFormat::DecodeMSImportFormat")(u"CFileFormat::DecodeMSImportFormat: format %u\n", format);
         if (format < QFF_FIRST_OFFICE) return QERR::Success;
         int16_t kind = kNoFilterRecord;
         {
@@ -54,6 +56,7 @@ CErrorAutoThrow CFileFormat::DecodeMSImportFormat(tSFILEREQUEST* request) {
 }
 
 CErrorAutoThrow CFileFormat::GetInfoMSImportFormat(tSFILEREQUEST* request) {
+    RTRACE_INFO(u"CFileFormat::GetInfoMSImportFormat")(u"CFileFormat::GetInfoMSImportFormat\n");
     if (!IsWellFormedRequest(request) || !request->szPath[0]) return QERR::InvalidArgument;
     return nexa::Guarded(nexa::kOpenFailures, [&]() -> CErrorAutoThrow {
         CQFileDisk file(request->szPath);
