@@ -17,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include "../ScriptBytes.h"
 #include "EncodeParms.h"
 #include "FileUtility.h"
 #include "HostAppHook.h"
@@ -29,25 +30,6 @@
 
 namespace externalinput {
 
-class CInput {
-public:
-    CInput(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    void Bytes(void* out, size_t count) {
-        auto* o = static_cast<uint8_t*>(out);
-        for (size_t i = 0; i < count; ++i) o[i] = m_at < m_size ? m_data[m_at++] : 0;
-    }
-    template <class T>
-    T Value() {
-        T v{};
-        Bytes(&v, sizeof v);
-        return v;
-    }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_at = 0;
-};
 
 // One facade with the recording plug-in for every input.
 struct SSession {
@@ -100,14 +82,14 @@ inline CRowIteratorBands Raster(LONG width, LONG height, bool grey, uint8_t seed
 inline bool Run(const uint8_t* data, size_t size) {
     SSession& session = Session();
     if (session.id == QFF_NONE) return false;
-    CInput in(data, size);
+    CScriptBytes in(data, size);
     static const QiroErrorCode kAnswers[] = {0, 0, 0, QERR::WrongFileType, QERR::OpenFailed, 5000};
-    const QiroErrorCode answer = kAnswers[in.Value<uint8_t>() % 6];
-    const LONG width = in.Value<uint8_t>() % 24, height = in.Value<uint8_t>() % 24;
-    const bool grey = in.Value<uint8_t>() & 1;
-    const uint16_t alphaCount = in.Value<uint16_t>();
-    const uint8_t rasters = in.Value<uint8_t>();
-    const int32_t resolution = in.Value<int32_t>();
+    const QiroErrorCode answer = kAnswers[in.Take<uint8_t>() % 6];
+    const LONG width = in.Take<uint8_t>() % 24, height = in.Take<uint8_t>() % 24;
+    const bool grey = in.Take<uint8_t>() & 1;
+    const uint16_t alphaCount = in.Take<uint16_t>();
+    const uint8_t rasters = in.Take<uint8_t>();
+    const int32_t resolution = in.Take<int32_t>();
     SExternalImageInfo given{};
     in.Bytes(&given, sizeof given);
 

@@ -11,35 +11,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include "../ScriptBytes.h"
 #include "requests/filters/FilterAnswers.h"
 
 namespace filteranswers {
 
-class CInput {
-public:
-    CInput(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    void Bytes(void* out, size_t count) {
-        auto* o = static_cast<uint8_t*>(out);
-        for (size_t i = 0; i < count; ++i) o[i] = m_at < m_size ? m_data[m_at++] : 0;
-    }
-    template <class T>
-    T Value() {
-        T v{};
-        Bytes(&v, sizeof v);
-        return v;
-    }
-    std::string_view Rest() {
-        const size_t at = m_at < m_size ? m_at : m_size;
-        m_at = m_size;
-        return std::string_view(reinterpret_cast<const char*>(m_data + at), m_size - at);
-    }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_at = 0;
-};
 
 // The size the box stands for, worked out apart from the module's code.
 inline bool ExpectedSize(const SFilterPictureInfo& p, bool thumbnail, int64_t& w, int64_t& h) {
@@ -55,10 +33,10 @@ inline bool ExpectedSize(const SFilterPictureInfo& p, bool thumbnail, int64_t& w
 
 // True when every check answered as it may.
 inline bool Run(const uint8_t* data, size_t size) {
-    CInput in(data, size);
-    const uint8_t flags = in.Value<uint8_t>();
+    CScriptBytes in(data, size);
+    const uint8_t flags = in.Take<uint8_t>();
     const bool thumbnail = flags & 1, vector = flags & 2, old = flags & 4;
-    const int info = in.Value<int32_t>(), answer = in.Value<int32_t>();
+    const int info = in.Take<int32_t>(), answer = in.Take<int32_t>();
 
     const officefilter::SCallingForm form = officefilter::CallingFormOf(info, vector, thumbnail);
     if (form.form != 0 && form.form != 2 && form.form != 3) return false;
@@ -87,7 +65,9 @@ inline bool Run(const uint8_t* data, size_t size) {
     if (sized != QERR::Success && (sized != QERR::FilterUnusable || width != 0 || height != 0)) return false;
     if (sized == QERR::Success && (width != w || height != h || picture.metafile != given.metafile)) return false;
 
-    const std::string_view path = in.Rest();
+    std::string bytes;
+    while (in.More()) bytes += char(in.Byte());
+    const std::string_view path = bytes;
     SFilterFileSpec spec{};
     SFilterFileSpec2 oldSpec{};
     const bool clean = path.find('\0') == std::string_view::npos;

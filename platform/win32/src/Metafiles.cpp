@@ -83,7 +83,14 @@ UINT CopyOut(uintptr_t handle, UINT size, void* data) {
     return answer;
 }
 
-uintptr_t Keep(const BYTE* data, UINT size) { return Metafiles().Add(Bytes(data, data + size)); }
+// A new handle over a copy of the bytes when they start as the kind asked for, else 0.
+uintptr_t KeepIf(bool startsAsKind, const BYTE* data, UINT size) {
+    if (!startsAsKind) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return Metafiles().Add(Bytes(data, data + size));
+}
 
 BOOL Delete(uintptr_t handle) {
     if (Metafiles().Remove(handle)) return TRUE;
@@ -107,11 +114,7 @@ SGlobalBlock* LiveBlock(HGLOBAL memory) {
 }  // namespace
 
 HMETAFILE SetMetaFileBitsEx(UINT size, const BYTE* data) {
-    if (!StartsAsWmf(data, size)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    return reinterpret_cast<HMETAFILE>(Keep(data, size));
+    return reinterpret_cast<HMETAFILE>(KeepIf(StartsAsWmf(data, size), data, size));
 }
 UINT GetMetaFileBitsEx(HMETAFILE metafile, UINT size, LPVOID data) {
     return CopyOut(reinterpret_cast<uintptr_t>(metafile), size, data);
@@ -119,11 +122,7 @@ UINT GetMetaFileBitsEx(HMETAFILE metafile, UINT size, LPVOID data) {
 BOOL DeleteMetaFile(HMETAFILE metafile) { return Delete(reinterpret_cast<uintptr_t>(metafile)); }
 
 HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* data) {
-    if (!StartsAsEmf(data, size)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    return reinterpret_cast<HENHMETAFILE>(Keep(data, size));
+    return reinterpret_cast<HENHMETAFILE>(KeepIf(StartsAsEmf(data, size), data, size));
 }
 UINT GetEnhMetaFileBits(HENHMETAFILE metafile, UINT size, LPBYTE data) {
     return CopyOut(reinterpret_cast<uintptr_t>(metafile), size, data);
