@@ -236,6 +236,9 @@ TEST_F(NativeFilterRoad, InformationIsTheFilesSize) {
     EXPECT_EQ(conduit.header.fileSize, fs::file_size(drawingPath));
     EXPECT_EQ(conduit.header.layerCount, 1u);
     EXPECT_EQ(conduit.header.width, 0);
+    fs::resize_file(drawingPath, 5ull << 30);  // sparse: the size goes whole into the 8-byte field
+    ASSERT_EQ(SBridges::Info(list, &request), 0);
+    EXPECT_EQ(conduit.header.fileSize, 5ull << 30);
     fs::resize_file(drawingPath, 0);
     EXPECT_EQ(SBridges::Info(list, &request), 201);
     request.szPath[0] = 0;
