@@ -228,6 +228,18 @@ TEST_F(NativeFilterRoad, TheDispatcherPicksTheRoadByTheRecord) {
     EXPECT_EQ(TempFiles(), 0u);
 }
 
+TEST_F(NativeFilterRoad, ACancelOnTheStatusGives100AndDeliversNothing) {
+    Register(FilterModule("Enhanced"), 0);
+    Draw("");
+    NewRequest();
+    request.statusControl.m_bShowStatus = 1;
+    request.statusControl.m_bCancel = 1;
+    EXPECT_EQ(SBridges::Decode(list, &request), 100);
+    EXPECT_EQ(request.statusControl.GetProgress(), 75);
+    EXPECT_TRUE(conduit.calls.empty());
+    EXPECT_EQ(TempFiles(), 0u);
+}
+
 TEST_F(NativeFilterRoad, InformationIsTheFilesSize) {
     Draw("a drawing of some size");
     NewRequest();
