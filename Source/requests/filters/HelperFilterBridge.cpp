@@ -185,7 +185,7 @@ CErrorAutoThrow CFileFormat::Decode16BitMSFilter(tSFILEREQUEST* request) {
             const bool written = exchange.Write(u"MetaFile", nexa::Utf8ToUtf16(metafile.Path())) &&
                                  exchange.Write(u"Open", filePath) && exchange.Write(u"Filter", filterPath) &&
                                  exchange.Write(u"Options", showOptions ? u"1" : u"0") &&
-                                 exchange.Write(u"Hwnd", nexa::Utf8ToUtf16(std::to_string(uintptr_t(request->hwndOwner)))) &&
+                                 exchange.Write(u"Hwnd", nexa::Format(u"%llu", static_cast<unsigned long long>(uintptr_t(request->hwndOwner)))) &&
                                  exchange.Write(u"RetVal", u"");
             if (!written) return QERR::HelperNotStarted;
         }
