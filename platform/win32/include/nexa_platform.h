@@ -74,6 +74,10 @@ HANDLE TakeStartedProgram();
 // 128 + the signal that ended it; -1 while it runs.
 int StartedProgramStatus(HANDLE program);
 
+// Posts to the calling thread's queue with a window and a time of the
+// caller's (the window system's posts to windows outside a dialog).
+void PostToCallingThread(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD time);
+
 // Metafile handles that are alive (set and not yet deleted).
 size_t LiveMetafileCount();
 

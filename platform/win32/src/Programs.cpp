@@ -150,6 +150,16 @@ BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
     return TRUE;
 }
 
+void nexa::PostToCallingThread(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD time) {
+    MSG posted{};
+    posted.hwnd = window;
+    posted.message = message;
+    posted.wParam = wParam;
+    posted.lParam = lParam;
+    posted.time = time;
+    QueueOf(GetCurrentThreadId())->Post(posted);
+}
+
 BOOL PeekMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
     MSG found{};
     if (!QueueOf(GetCurrentThreadId())->Peek(found, window, filterMin, filterMax, (removeMessage & PM_REMOVE) != 0))
