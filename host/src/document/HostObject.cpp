@@ -24,7 +24,7 @@ uint32_t FacesOf(EQGLObjectType type) {
         case eQOT_Adjustment10:
         case eQOT_Adjustment11:
         case eQOT_Adjustment12:
-        case eQOT_Adjustment14: return kLayerFace | kExtendedFace;
+        case eQOT_Adjustment14: return kLayerFace | kAdjustmentFace | kExtendedFace;
         case eQOT_Document:
         case eQOT_ShapeGroup:
         case eQOT_Text:
@@ -32,7 +32,7 @@ uint32_t FacesOf(EQGLObjectType type) {
         case eQOT_ObjectSet: return kContainerFace;
         default: break;
     }
-    if (type >= eQOT_AdjustmentFirst && type <= eQOT_AdjustmentLast9) return kLayerFace | kAdjustmentFace;
+    if (type >= eQOT_AdjustmentFirst && type <= eQOT_AdjustmentLast9) return kLayerFace | kAdjustmentFace | kExtendedFace;
     return 0;
 }
 }  // namespace
@@ -54,10 +54,10 @@ bool CHostObject::Answers(REFIID iid) const {
                 {&IID_IQGLFrame, kFrameFace},         {&IID_IQGLAdjustment, kAdjustmentFace},
                 {&IID_IQGLExtendedAdjustment, kExtendedFace}, {&IID_IQGLAlphaChannel, kAlphaFace},
                 {&IID_IQGLRasterLayer, kRasterFace},  {&IID_IQGLLayerKind2, kKind2Face},
-                {&IID_IQGLLayerKind3, kKind3Face},    {&IID_IQGLLayerGroup, kGroupFace},
-                {&IID_IQGLAdjustmentTraits, kAdjustmentFace | kExtendedFace}};
+                {&IID_IQGLLayerKind3, kKind3Face},    {&IID_IQGLLayerGroup, kGroupFace}};
     for (const auto& row : rows)
         if (*row.iid == iid) return (faces & row.face) != 0;
+    if (iid == IID_IQGLAdjustmentRenderer) return (faces & kAdjustmentFace) && m_drawing;
     return false;
 }
 
@@ -73,7 +73,7 @@ void* CHostObject::Answer(REFIID iid) {
     if (iid == IID_IQGLRasterLayer) return static_cast<IQGLRasterLayer*>(this);
     if (iid == IID_IQGLLayerKind2) return static_cast<IQGLLayerKind2*>(this);
     if (iid == IID_IQGLLayerKind3) return static_cast<IQGLLayerKind3*>(this);
-    if (iid == IID_IQGLAdjustmentTraits) return static_cast<IQGLAdjustmentTraits*>(this);
+    if (iid == IID_IQGLAdjustmentRenderer) return static_cast<IQGLAdjustmentRenderer*>(this);
     return static_cast<IQGLLayerGroup*>(this);
 }
 
@@ -365,8 +365,14 @@ CErrorAutoThrow CHostObject::SetAdjustmentSettings(const SAdjustmentSettings* se
 }
 
 CErrorAutoThrow CHostObject::GetAdjustmentSettings(SAdjustmentSettings* out) {
-    if (!out || !m_adjustment) return QERR::InvalidArgument;
-    *out = *m_adjustment;
+    if (!out) return QERR::InvalidArgument;
+    if (m_adjustment) {
+        *out = *m_adjustment;
+        return QERR::Success;
+    }
+    // A layer never given a record has its kind's empty one.
+    std::memset(static_cast<void*>(out), 0, sizeof *out);
+    out->type = HostAdjustmentKindOf(m_type) - 1;
     return QERR::Success;
 }
 
