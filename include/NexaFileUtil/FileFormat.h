@@ -102,6 +102,8 @@ protected:
     // Roads to the office import filters and to the plug-in formats.
     CErrorAutoThrow DecodeMSImportFormat(tSFILEREQUEST* request);
     CErrorAutoThrow GetInfoMSImportFormat(tSFILEREQUEST* request);
+    CErrorAutoThrow DecodeNativeMSFilter(tSFILEREQUEST* request);
+    CErrorAutoThrow Decode16BitMSFilter(tSFILEREQUEST* request);
     CErrorAutoThrow DecodeExternalFormat(tSFILEREQUEST* request, FMTDATA_LIST* format);
     CErrorAutoThrow GetInfoExternalFormat(tSFILEREQUEST* request, FMTDATA_LIST* format);
     CErrorAutoThrow EncodeExternalFormat(tSFILEREQUEST* request, FMTDATA_LIST* format);

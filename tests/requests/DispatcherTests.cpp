@@ -196,6 +196,8 @@ TEST_F(DispatcherTest, DecodeRefusesBadRequestsAndUnknownFormats) {
     list.CleanupFile(&request, nullptr);
 }
 
+// The office bridges answer 101 here: the list holds no filter record and
+// the conduit double takes no header.
 TEST_F(DispatcherTest, DecodeRoadsByFormatAndCodecAnswer) {
     struct Case {
         const char* name;
@@ -209,24 +211,24 @@ TEST_F(DispatcherTest, DecodeRoadsByFormatAndCodecAnswer) {
         const char16_t* road;
     } cases[] = {
         {"codec success", 26, "a.jpg", true, {}, 0, 1, {}, nullptr},
-        {"office ID, codec does not know it, information", 505, "a.pct", false, {{505, 103}}, 124, 1, {},
+        {"office ID, codec does not know it, information", 505, "a.pct", false, {{505, 103}}, 101, 1, {},
          u"CFileFormat::GetInfoMSImportFormat"},
         {"office ID, codec does not know it, pixels, codec again", 505, "a.pct", true, {{505, 103}}, 103, 2, {},
          u"CFileFormat::DecodeMSImportFormat"},
         {"WPG rejected, retried through filter 506 (not listed)", 57, "a.wpg", true, {{57, 539}},
          QERR::InvalidArgument, 1, {}, nullptr},
         {"GIF failure with pixels keeps its code", 26, "a.cdr", true, {{26, 304}}, 304, 1, {}, nullptr},
-        {"GIF failure without pixels goes to the extension's filter", 26, "a.cdr", false, {{26, 304}}, 124, 1, {520},
+        {"GIF failure without pixels goes to the extension's filter", 26, "a.cdr", false, {{26, 304}}, 101, 1, {520},
          u"CFileFormat::GetInfoMSImportFormat"},
-        {"other failure with pixels goes to the extension's filter", 26, "a.cdr", true, {{26, 309}}, 124, 1, {520},
+        {"other failure with pixels goes to the extension's filter", 26, "a.cdr", true, {{26, 309}}, 101, 1, {520},
          u"CFileFormat::DecodeMSImportFormat"},
         {"failure without a filter for the extension", 26, "a.jpg", true, {{26, 309}}, 309, 1, {}, nullptr},
-        {"a format the codec never sees goes to the extension's filter", 107, "a.cdr", true, {}, 124, 0, {520},
+        {"a format the codec never sees goes to the extension's filter", 107, "a.cdr", true, {}, 101, 0, {520},
          u"CFileFormat::DecodeMSImportFormat"},
         {"a format the codec never sees, no filter for the extension", 107, "a.f107", false, {}, 103, 0, {},
          nullptr},
         {"cancel is never retried", 26, "a.cdr", false, {{26, 100}}, 100, 1, {}, nullptr},
-        {"office filter format", 520, "a.cdr", true, {}, 124, 0, {}, u"CFileFormat::DecodeMSImportFormat"},
+        {"office filter format", 520, "a.cdr", true, {}, 101, 0, {}, u"CFileFormat::DecodeMSImportFormat"},
         {"plug-in format without its handle", 1400, "a.plg", false, {}, QERR::InvalidArgument, 0, {}, nullptr},
     };
     for (const Case& c : cases) {
@@ -258,7 +260,7 @@ TEST_F(DispatcherTest, WpgRejectedIsRetriedThroughFilter506WhenListed) {
         tSFILEREQUEST request;
         Prepare(request, File("a.wpg", "content"), 57);
         ASSERT_EQ(list.InitFileForRead(&request).Take(), 0);
-        EXPECT_EQ(list.DecodeImage(&request, true).Take(), QERR::NotSupported);
+        EXPECT_EQ(list.DecodeImage(&request, true).Take(), QERR::InvalidArgument);  // no filter record
         EXPECT_EQ(conduit.formatsSet, std::vector<uint32_t>{506});
         EXPECT_TRUE(Traced(u"CFileFormat::DecodeMSImportFormat"));
         list.CleanupFile(&request, nullptr);

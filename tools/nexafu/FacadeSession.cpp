@@ -31,9 +31,17 @@ void UseDesktopFonts() {
     NexaSetFontMetricsProvider(NexaSystemFontMetrics);
 }
 
+CString& ImportFilterFolder() {
+    static CString folder;
+    return folder;
+}
+
 }  // namespace
 
-CFacadeSession::CFacadeSession(bool userInterface, std::string profile) : m_hook(std::move(profile)) {
+void SetImportFilterFolder(const CString& folder) { ImportFilterFolder() = folder; }
+
+CFacadeSession::CFacadeSession(bool userInterface, std::string profile)
+    : m_hook(std::move(profile), ImportFilterFolder(), ImportFilterFolder()) {
     UseDesktopFonts();
     if (const QiroErrorCode created = CFileUtility::CreateSingleton(userInterface).Take(); created != 0) {
         m_failure = "the facade was not created (error " + std::to_string(created) + ")";

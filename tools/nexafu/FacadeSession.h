@@ -34,6 +34,10 @@ private:
     std::string m_failure;
 };
 
+// The folder of the office import filters and the 16-bit import helper
+// (--filters DIR); every later session's hook names it.
+void SetImportFilterFolder(const CString& folder);
+
 // Prints "error N: text" on stdout for a failed request and answers 1; 0 for success.
 int ReportRequest(QiroErrorCode code);
 // Prints every message box the module showed since the last call, with its answer.

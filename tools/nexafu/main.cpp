@@ -1,6 +1,7 @@
 // nexafu: drives the file-utilities module as the editor does. It loads the
 // module by name from its own folder, sets the language path (its own
 // folder, or --language DIR) so the module links its language resources,
+// takes the office import filters' folder (--filters DIR),
 // and reports what the module linked. The facade commands call the linked
 // interface.
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "ConvertCommand.h"
 #include "DialogCommands.h"
 #include "FacadeCommand.h"
+#include "FacadeSession.h"
 #include "FileChangeCommands.h"
 #include "GradientsCommand.h"
 #include "LayersCommand.h"
@@ -22,7 +24,7 @@
 namespace {
 int Usage(bool asked = false) {
     std::fprintf(asked ? stdout : stderr,
-                 "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | formats | identify FILE... |\n"
+                 "usage: nexafu [--language DIR] [--filters DIR] [facade [--ui] [--profile FILE] | formats | identify FILE... |\n"
                  "              info FILE | open FILE [--format N] [--memory] | layers FILE [--alpha] [--silent] [--raw-json JSON] |\n"
                  "              convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] [--layered] |\n"
                  "              gradients FILE [--save OUT] | names ... | options ... |\n"
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) return Usage(true);
         if (std::strcmp(argv[i], "--language") == 0 && i + 1 < argc) languagePath = CString(argv[++i]);
+        else if (std::strcmp(argv[i], "--filters") == 0 && i + 1 < argc) SetImportFilterFolder(CString(argv[++i]));
         else if ((request = FindRequestCommand(argv[i]))) {
             requestArgument = i;
             break;

@@ -46,6 +46,13 @@ GpStatus GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, INT dstx, 
                                 INT srcx, INT srcy, INT srcwidth, INT srcheight, Unit srcUnit,
                                 const GpImageAttributes* imageAttributes, DrawImageAbort callback, void* callbackData);
 
+// Metafile images over the bytes behind a metafile handle (copied; the
+// handle is deleted when asked). A Windows metafile needs its placeable
+// header: the frame it is drawn from.
+GpStatus GdipCreateMetafileFromWmf(HMETAFILE hWmf, BOOL deleteWmf, const WmfPlaceableFileHeader* wmfPlaceableFileHeader,
+                                   GpMetafile** metafile);
+GpStatus GdipCreateMetafileFromEmf(HENHMETAFILE hEmf, BOOL deleteEmf, GpMetafile** metafile);
+
 GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID* clsidEncoder,
                              const EncoderParameters* encoderParams);
 

@@ -185,5 +185,23 @@ class GpImage;
 class GpBitmap;
 class GpGraphics;
 class GpImageAttributes;
+class GpMetafile;
+
+// The placeable header a Windows metafile file starts with (key 0x9AC6CDD7),
+// in metafile units, `Inch` of them to the inch.
+#pragma pack(push, 2)
+struct PWMFRect16 {
+    SHORT Left, Top, Right, Bottom;
+};
+struct WmfPlaceableFileHeader {
+    UINT Key;
+    SHORT Hmf;
+    PWMFRect16 BoundingBox;
+    SHORT Inch;
+    UINT Reserved;
+    SHORT Checksum;
+};
+#pragma pack(pop)
+static_assert(sizeof(WmfPlaceableFileHeader) == 22);
 
 }  // namespace Gdiplus

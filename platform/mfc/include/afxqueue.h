@@ -7,28 +7,16 @@
 #include <functional>
 #include "afxdlg.h"
 #include "afxmsg.h"
+#include "winuser.h"
 
 #ifndef WM_TIMER
 #define WM_TIMER 0x0113
 #endif
-#define PM_NOREMOVE 0x0000u
-#define PM_REMOVE 0x0001u
-
-struct MSG {
-    HWND hwnd = nullptr;
-    UINT message = 0;
-    WPARAM wParam = 0;
-    LPARAM lParam = 0;
-    DWORD time = 0;
-    POINT pt{};
-};
-typedef MSG* LPMSG;
+// MSG, PeekMessageW and the PM_ flags are the Win32 stand-in's (winuser.h):
+// one queue per thread serves both.
 
 typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 
-// The first waiting message of the calling thread for `window` (null: any)
-// whose number lies in [first, last] (both 0: any), taken out with PM_REMOVE.
-BOOL PeekMessageW(LPMSG message, HWND window, UINT first, UINT last, UINT remove);
 // The window's most recently made pop-up that is still open (a dialog),
 // else the window itself; null for a handle that is no window.
 HWND GetLastActivePopup(HWND window);

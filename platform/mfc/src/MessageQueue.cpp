@@ -2,10 +2,10 @@
 #include "afxqueue.h"
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <vector>
 #include "WindowState.h"
 #include "afxwin.h"
+#include "nexa_platform.h"
 
 namespace nexa::ui {
 namespace {
@@ -18,8 +18,8 @@ struct Timer {
     TIMERPROC procedure;
 };
 
+// Messages wait in the Win32 stand-in's queue of the thread; timers here.
 struct ThreadQueue {
-    std::deque<MSG> messages;
     std::vector<Timer> timers;
 };
 
@@ -39,11 +39,6 @@ ULONGLONG Now() {
     return ULONGLONG(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-bool Matches(const MSG& m, HWND window, UINT first, UINT last) {
-    if (window && m.hwnd != window) return false;
-    return (first == 0 && last == 0) || (m.message >= first && m.message <= last);
-}
-
 // Dialog windows in the order they were made, for the last active pop-up.
 std::vector<Window*>& Popups() {
     static std::vector<Window*> made;
@@ -53,7 +48,7 @@ std::vector<Window*>& Popups() {
 }  // namespace
 
 void PostToThread(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Queue().messages.push_back(MSG{hwnd, message, wParam, lParam, DWORD(Now()), {}});
+    nexa::PostToCallingThread(hwnd, message, wParam, lParam, DWORD(Now()));
 }
 
 void NotePopup(Window* dialog) { Popups().push_back(dialog); }
@@ -92,23 +87,14 @@ int PumpMessages() {
 }
 
 void ClearMessageQueue() {
-    Queue().messages.clear();
+    while (PeekMessageW(nullptr, nullptr, 0, 0, PM_REMOVE)) {
+    }
     Queue().timers.clear();
 }
 
 }  // namespace nexa::ui
 
 using namespace nexa::ui;
-
-BOOL PeekMessageW(LPMSG message, HWND window, UINT first, UINT last, UINT remove) {
-    auto& waiting = Queue().messages;
-    auto it = std::find_if(waiting.begin(), waiting.end(),
-                           [&](const MSG& m) { return Matches(m, window, first, last); });
-    if (it == waiting.end()) return FALSE;
-    if (message) *message = *it;
-    if (remove & PM_REMOVE) waiting.erase(it);
-    return TRUE;
-}
 
 HWND GetLastActivePopup(HWND window) {
     if (!Live(window)) return nullptr;

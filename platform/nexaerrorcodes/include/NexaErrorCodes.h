@@ -45,6 +45,8 @@ constexpr QiroErrorCode NoThumbnailSource = 603;
 constexpr QiroErrorCode NeedsWriteConduit = 650;
 constexpr QiroErrorCode NeedsReadConduit = 651;
 constexpr QiroErrorCode ReadOnlyTarget = 1302;
+constexpr QiroErrorCode FilterUnusable = 5202;
+constexpr QiroErrorCode FilterImportFailed = 5301;
 }  // namespace QERR
 
 class CQException : public std::exception {

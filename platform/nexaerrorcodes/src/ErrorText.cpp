@@ -47,6 +47,8 @@ constexpr SErrorText kTexts[] = {
     {650, u"The operation needs a write conduit."},
     {651, u"The operation needs a read conduit."},
     {1302, u"The file is read-only."},
+    {5202, u"The import filter gave no usable picture."},
+    {5301, u"The import filter could not import the file."},
 };
 static_assert(std::is_sorted(std::begin(kTexts), std::end(kTexts),
                              [](const SErrorText& a, const SErrorText& b) { return a.code < b.code; }));

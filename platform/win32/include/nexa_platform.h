@@ -50,3 +50,38 @@ void SetSleepHook(std::function<void(DWORD)> hook);
 void SetTickCountHook(ULONGLONG (*hook)());
 
 }  // namespace nexa
+
+namespace nexa {
+
+// The process's current directory, kept as an open handle to the folder
+// itself, so that it comes back even when its path is long or has moved.
+class CKeptCurrentDirectory {
+public:
+    CKeptCurrentDirectory();
+    ~CKeptCurrentDirectory();
+    CKeptCurrentDirectory(const CKeptCurrentDirectory&) = delete;
+    CKeptCurrentDirectory& operator=(const CKeptCurrentDirectory&) = delete;
+    bool Kept() const { return m_folder >= 0; }
+    // Makes the kept folder current again.
+    bool Restore() const;
+
+private:
+    int m_folder = -1;
+};
+
+// WinExec keeps no handle to what it started; the program the calling
+// thread started last is handed over here once (a waitable handle, set
+// when the program ends; the caller closes it), else null.
+HANDLE TakeStartedProgram();
+// The exit status of a program handle that is set: its exit code, or
+// 128 + the signal that ended it; -1 while it runs.
+int StartedProgramStatus(HANDLE program);
+
+// Posts to the calling thread's queue with a window and a time of the
+// caller's (the window system's posts to windows outside a dialog).
+void PostToCallingThread(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD time);
+
+// Metafile handles that are alive (set and not yet deleted).
+size_t LiveMetafileCount();
+
+}  // namespace nexa

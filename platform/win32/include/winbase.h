@@ -128,3 +128,45 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
 DWORD GetFileAttributesW(LPCWSTR fileName);
 // Mode 0 existence, 2 write, 4 read, 6 both; 0 on success, -1 otherwise.
 int _waccess(const WCHAR* path, int mode);
+
+// Global memory: a block behind its handle, locked to reach its bytes.
+#define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+// Answers null on success, the handle when it is not a live block.
+HGLOBAL GlobalFree(HGLOBAL memory);
+LPVOID GlobalLock(HGLOBAL memory);
+BOOL GlobalUnlock(HGLOBAL memory);
+SIZE_T GlobalSize(HGLOBAL memory);
+
+// Eight-bit text. The ANSI code page of file names on this platform is
+// UTF-8; a unit with no form there (a lone surrogate) becomes the default
+// character and sets usedDefaultChar.
+#define CP_ACP 0
+#define CP_THREAD_ACP 3
+#define CP_UTF8 65001
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR narrow, int narrowSize,
+                        LPCSTR defaultChar, LPBOOL usedDefaultChar);
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR narrow, int narrowLength, LPWSTR wide, int wideSize);
+
+// The process's current directory. Answers as GetFullPathNameW does.
+DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
+BOOL SetCurrentDirectoryW(LPCWSTR pathName);
+
+// Private profile files: real INI files ("[section]", "key=value" lines,
+// UTF-8). A missing file or key reads as the default; a write rewrites the
+// file through one rename; a null value removes the key.
+DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultText, LPWSTR buffer, DWORD size,
+                               LPCWSTR fileName);
+UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR fileName);
+BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName);
+
+// Starts a program: the command line is the program's path (quoted when
+// arguments follow), run directly, never through a shell. Answers above 31
+// when it started; ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND when it
+// cannot, 0 when the system cannot start more.
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+UINT WinExec(LPCSTR commandLine, UINT show);

@@ -66,6 +66,14 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD numberOfBytesToWrite, LPDWORD 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD numberOfBytesToRead, LPDWORD numberOfBytesRead, void* overlapped);
 BOOL FlushFileBuffers(HANDLE file);
 
+// The temporary folder (TMPDIR, else /tmp) with a trailing separator;
+// the length without the terminator, or the size needed when it does not fit.
+DWORD GetTempPathA(DWORD size, LPSTR buffer);
+// GetTempFileNameW's rules over UTF-8 paths (`tempFileName` holds MAX_PATH bytes).
+UINT GetTempFileNameA(LPCSTR pathName, LPCSTR prefixString, UINT unique, LPSTR tempFileName);
+// Paths have no short form here: the long path itself, when the file exists.
+DWORD GetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD size);
+
 namespace nexa {
 // A read handle on a copy of an open descriptor (closed with CloseHandle);
 // INVALID_HANDLE_VALUE for a descriptor that is not open.

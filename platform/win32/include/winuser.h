@@ -54,3 +54,30 @@ int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax);
 // module's icon resource; null when there is none.
 HICON LoadIconW(HINSTANCE instance, LPCWSTR iconName);
 BOOL DestroyIcon(HICON icon);
+
+// Thread message queues. Each thread has one; posted messages wait there
+// in order until a peek with PM_REMOVE takes them (the range filter picks
+// the first message inside it; 0, 0 takes any).
+#define WM_KEYDOWN 0x0100
+#define WM_KEYUP 0x0101
+#define WM_USER 0x0400
+#define PM_NOREMOVE 0x0000
+#define PM_REMOVE 0x0001
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+};
+typedef MSG* LPMSG;
+BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL PeekMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage);
+// Waits until a handle is signalled (WAIT_OBJECT_0 + its index), a message
+// is posted to the thread's queue after its last peek or wait
+// (WAIT_OBJECT_0 + count), or the time passes (WAIT_TIMEOUT).
+#define QS_KEY 0x0001
+#define QS_POSTMESSAGE 0x0008
+#define QS_ALLINPUT 0x04FF
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);

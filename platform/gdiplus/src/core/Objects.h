@@ -30,6 +30,7 @@ public:
 };
 
 class GpBitmap final : public GpImage {};
+class GpMetafile final : public GpImage {};
 
 class GpGraphics final {
 public:
