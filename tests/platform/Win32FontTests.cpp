@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SConversionCase{"LoneLeadByteStrict", 932, MB_ERR_INVALID_CHARS, "\x82", 0, u""},
                       SConversionCase{"LoneLeadByteReplaced", 932, 0, "a\x82", 2, u"a\uFFFD"},
                       SConversionCase{"UnknownCodePage", 4242, 0, "a", 0, u""},
-                      SConversionCase{"CodePageZero", 0, 0, "a", 0, u""}),
+                      SConversionCase{"AnsiCodePageIsUtf8", 0, 0, "\xC3\xA9", 1, u"\u00E9"}),
     [](const ::testing::TestParamInfo<SConversionCase>& info) { return std::string(info.param.name); });
 
 TEST(MultiByte, LengthMinusOneIncludesTheTerminatorAndTooLittleRoomFails) {

@@ -14,6 +14,7 @@
 #include "MetafileFixtures.h"
 #include "nexa_platform.h"
 #include "windows.h"
+#include "winfont.h"
 #include "winfile.h"
 
 namespace {

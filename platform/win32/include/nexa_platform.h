@@ -84,4 +84,7 @@ void PostToCallingThread(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 // Metafile handles that are alive (set and not yet deleted).
 size_t LiveMetafileCount();
 
+// Whether GetDC handed out this context and it was not yet released.
+bool IsDeviceContext(HDC dc);
+
 }  // namespace nexa

@@ -149,7 +149,6 @@ SIZE_T GlobalSize(HGLOBAL memory);
 #define CP_UTF8 65001
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR narrow, int narrowSize,
                         LPCSTR defaultChar, LPBOOL usedDefaultChar);
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR narrow, int narrowLength, LPWSTR wide, int wideSize);
 
 // The process's current directory. Answers as GetFullPathNameW does.
 DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer);

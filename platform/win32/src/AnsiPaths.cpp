@@ -71,23 +71,6 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int wideLength, LPST
     return int(out.size());
 }
 
-int MultiByteToWideChar(UINT codePage, DWORD, LPCSTR narrow, int narrowLength, LPWSTR wide, int wideSize) {
-    if (!IsUtf8Page(codePage) || !narrow || wideSize < 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    const std::string_view text = narrowLength < 0 ? std::string_view(narrow, std::strlen(narrow) + 1)
-                                                   : std::string_view(narrow, size_t(narrowLength));
-    const std::u16string out = nexa::Utf8ToUtf16(text);
-    if (wideSize == 0) return int(out.size());
-    if (out.size() > size_t(wideSize)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(wide, out.data(), out.size() * sizeof(WCHAR));
-    return int(out.size());
-}
-
 DWORD GetTempPathA(DWORD size, LPSTR buffer) {
     const char* folder = std::getenv("TMPDIR");
     std::string path = folder && *folder ? folder : "/tmp";

@@ -1,6 +1,7 @@
 // The clipboard store and the global memory blocks behind it.
 #include "winclip.h"
 
+#include <new>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -54,12 +55,19 @@ void DropData(SClipboard& store) {
 HGLOBAL GlobalAlloc(UINT, SIZE_T bytes) {
     SClipboard& store = Store();
     std::lock_guard guard(store.lock);
-    if (store.fault == nexa::EClipboardFault::Alloc) {
+    if (store.fault == nexa::EClipboardFault::Alloc || bytes > (SIZE_T(1) << 40)) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    auto* block = new SGlobalBlock;
-    block->bytes.assign(bytes ? bytes : 1, 0);
+    auto* block = new (std::nothrow) SGlobalBlock;
+    if (!block) return nullptr;
+    try {
+        block->bytes.assign(bytes ? bytes : 1, 0);
+    } catch (const std::bad_alloc&) {
+        delete block;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     store.blocks[block] = block;
     return block;
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 #include "winfont.h"
+#include "nexa_platform.h"
 
 namespace {
 
@@ -26,11 +27,8 @@ SDesktop& Desktop() {
     return desktop;
 }
 
-// The one screen context; any non-null value serves.
-HDC ScreenDC() {
-    static int screen;
-    return reinterpret_cast<HDC>(&screen);
-}
+// Every device context GetDC hands out shows the one screen.
+bool IsScreen(HDC dc) { return nexa::IsDeviceContext(dc); }
 HWND DesktopWindow() {
     static int desktop;
     return reinterpret_cast<HWND>(&desktop);
@@ -78,12 +76,9 @@ void NexaSetFontMetricsProvider(NexaFontMetricsProvider provider) {
 
 HWND GetDesktopWindow() { return DesktopWindow(); }
 
-HDC GetDC(HWND) { return ScreenDC(); }
-
-int ReleaseDC(HWND, HDC dc) { return dc == ScreenDC() ? 1 : 0; }
 
 int GetDeviceCaps(HDC dc, int index) {
-    if (dc != ScreenDC() || (index != LOGPIXELSX && index != LOGPIXELSY)) return 0;
+    if (!IsScreen(dc) || (index != LOGPIXELSX && index != LOGPIXELSY)) return 0;
     NexaScreenProvider screen = Current(&SDesktop::screen);
     const int perInch = screen ? screen() : kDefaultPixelsPerInch;
     return perInch > 0 ? perInch : kDefaultPixelsPerInch;
@@ -113,13 +108,13 @@ BOOL DeleteObject(HGDIOBJ object) {
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
-    if (dc != ScreenDC() || !FontOf(object)) return nullptr;
+    if (!IsScreen(dc) || !FontOf(object)) return nullptr;
     std::lock_guard<std::mutex> guard(Desktop().lock);
     return std::exchange(Desktop().selected, static_cast<HFONT>(object));
 }
 
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics) {
-    if (dc != ScreenDC() || !metrics) return FALSE;
+    if (!IsScreen(dc) || !metrics) return FALSE;
     LOGFONTW font{};
     NexaFontMetricsProvider provider;
     {
@@ -141,7 +136,7 @@ BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics) {
 }
 
 int EnumFontFamiliesExW(HDC dc, LOGFONTW* font, FONTENUMPROCW callback, LPARAM context, DWORD) {
-    if (dc != ScreenDC() || !font || !callback) return 0;
+    if (!IsScreen(dc) || !font || !callback) return 0;
     const std::u16string wanted = FaceOf(*font);
     int answer = 1;
     for (const std::u16string& face : NexaInstalledFontFaces()) {

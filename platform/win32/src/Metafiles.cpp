@@ -98,19 +98,6 @@ BOOL Delete(uintptr_t handle) {
     return FALSE;
 }
 
-// A global block: its bytes follow this header.
-struct SGlobalBlock {
-    static constexpr uint32_t kMagic = 0x474C4F42;
-    uint32_t magic;
-    uint32_t locks;
-    SIZE_T bytes;
-};
-
-SGlobalBlock* LiveBlock(HGLOBAL memory) {
-    auto* block = static_cast<SGlobalBlock*>(memory);
-    return block && block->magic == SGlobalBlock::kMagic ? block : nullptr;
-}
-
 }  // namespace
 
 HMETAFILE SetMetaFileBitsEx(UINT size, const BYTE* data) {
@@ -132,6 +119,9 @@ BOOL DeleteEnhMetaFile(HENHMETAFILE metafile) { return Delete(reinterpret_cast<u
 size_t nexa::LiveMetafileCount() { return Metafiles().Size(); }
 
 HDC GetDC(HWND) { return reinterpret_cast<HDC>(DeviceContexts().Add(MM_TEXT)); }
+bool nexa::IsDeviceContext(HDC dc) {
+    return DeviceContexts().With(reinterpret_cast<uintptr_t>(dc), [](int) {});
+}
 int ReleaseDC(HWND, HDC dc) { return DeviceContexts().Remove(reinterpret_cast<uintptr_t>(dc)) ? 1 : 0; }
 int SetMapMode(HDC dc, int mode) {
     if (mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
@@ -148,49 +138,3 @@ int GetMapMode(HDC dc) {
     return mode;
 }
 
-HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
-    if (bytes > (SIZE_T(1) << 40)) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    void* memory = (flags & GMEM_ZEROINIT) ? std::calloc(1, sizeof(SGlobalBlock) + bytes)
-                                           : std::malloc(sizeof(SGlobalBlock) + bytes);
-    if (!memory) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    auto* block = static_cast<SGlobalBlock*>(memory);
-    block->magic = SGlobalBlock::kMagic;
-    block->locks = 0;
-    block->bytes = bytes;
-    return block;
-}
-
-HGLOBAL GlobalFree(HGLOBAL memory) {
-    SGlobalBlock* block = LiveBlock(memory);
-    if (!block) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return memory;
-    }
-    block->magic = 0;
-    std::free(block);
-    return nullptr;
-}
-
-LPVOID GlobalLock(HGLOBAL memory) {
-    SGlobalBlock* block = LiveBlock(memory);
-    if (!block) return nullptr;
-    ++block->locks;
-    return block + 1;
-}
-
-BOOL GlobalUnlock(HGLOBAL memory) {
-    SGlobalBlock* block = LiveBlock(memory);
-    if (!block || block->locks == 0) return FALSE;
-    return --block->locks != 0;
-}
-
-SIZE_T GlobalSize(HGLOBAL memory) {
-    const SGlobalBlock* block = LiveBlock(memory);
-    return block ? block->bytes : 0;
-}

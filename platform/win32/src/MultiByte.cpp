@@ -8,11 +8,14 @@
 namespace {
 
 constexpr UINT kUtf8CodePage = 65001, kUsAsciiCodePage = 20127;
+// The ANSI code pages of this platform are UTF-8, as its paths are.
+constexpr UINT kAnsiCodePage = 0, kThreadAnsiCodePage = 3;
 
 // iconv's name for a code page; empty for none.
 std::string CodePageName(UINT codePage) {
     switch (codePage) {
-        case 0: return {};
+        case kAnsiCodePage:
+        case kThreadAnsiCodePage:
         case kUtf8CodePage: return "UTF-8";
         case kUsAsciiCodePage: return "ASCII";
         default: return "CP" + std::to_string(codePage);
