@@ -248,6 +248,9 @@ struct IQGLExtendedAdjustment : IUnknown {
     virtual CErrorAutoThrow SetAdjustmentFlags(uint32_t flags) = 0;
     virtual CErrorAutoThrow GetAdjustmentFlags(uint32_t* out) = 0;
 };
+using IQGLAdjustmentTraits = IQGLExtendedAdjustment;
+inline constexpr IID IID_IQGLAdjustmentTraits = IID_IQGLExtendedAdjustment;
+constexpr uint32_t kQGLAdjustmentMustRender = 4;
 
 // Vector objects' geometry: a box (type 4), a box with two corner values
 // (type 12), a shape made from a centre and a count (type 15), and the
