@@ -163,7 +163,9 @@ TEST(BlendRows, ArithmeticRulesEqualTheTables) {
     const uint32_t* ratio = GetAlphaRatioTable();
     const SProductRule rule;
     for (uint32_t n = 0; n < uint32_t(kMask64KLUTSize); ++n) ASSERT_EQ(rule[n], lut[n]) << n;
+    const SBlendRules rules{};
     for (uint32_t a = 0; a < 256; ++a) {
+        ASSERT_EQ(rules.sqrt256[a], GetSqrt256Table()[a]) << a;
         ASSERT_EQ(RatioOfCovered(a), ratio[a * 256 + 255]) << a;
         for (uint32_t n = 0; n < 256; ++n) ASSERT_EQ(RatioRule(a, n), ratio[a * 256 + n]) << a << " / " << n;
     }

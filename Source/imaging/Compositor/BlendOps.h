@@ -45,15 +45,21 @@ inline uint32_t RatioRule(uint32_t a, uint32_t n) {
 // The same where n is 255, as on a covered canvas.
 inline uint32_t RatioOfCovered(uint32_t a) { return (a * 65536 + 127) / 255; }
 
-// The tables of SBlendTables as their rules, for the vectorised rows; the
-// square roots stay a table.
+// The tables of SBlendTables as their rules, for the vectorised rows.
 struct SBlendRules {
     struct SRatio {
         uint32_t operator[](uint32_t i) const { return RatioRule(i >> 8, i & 255); }
     };
+    // round(sqrt(v * 255)): no square root of an integer lies within 1/2044
+    // of a half, far beyond the float root's error, so rounding it is exact.
+    struct SRoot {
+        uint32_t operator[](uint32_t v) const {
+            return uint32_t(int32_t(__builtin_sqrtf(float(int32_t(v * 255))) + 0.5f));
+        }
+    };
     SProductRule lut;
     SRatio ratio;
-    const BYTE* sqrt256;
+    SRoot sqrt256;
 };
 
 // Value form: (base b, layer l, alpha ar, 255 - ar) -> new byte.

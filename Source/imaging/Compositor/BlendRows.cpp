@@ -142,9 +142,9 @@ NEXA_VECTOR_CLONES void SeparableRowCovered(BYTE* canvas, const BYTE* layer, con
 
 // On a covered canvas the in-place operators see n = c = 255 and x = 255.
 template <int Px, class Op, bool HasMask>
-NEXA_VECTOR_CLONES void InPlaceRowCovered(const BYTE* sqrt256, BYTE* canvas, const BYTE* layer, const BYTE* mask,
+NEXA_VECTOR_CLONES void InPlaceRowCovered(BYTE* canvas, const BYTE* layer, const BYTE* mask,
                                           int32_t count, uint32_t ar) {
-    const SBlendRules T{{}, {}, sqrt256};
+    const SBlendRules T{};
     uint32_t alphaOfPixel[kChunkPixels], alphaOf[kChunkPixels * Px];
     for (int32_t start = 0; start < count; start += kChunkPixels) {
         const int32_t pixels = std::min(kChunkPixels, count - start);
@@ -316,7 +316,7 @@ void BlendRowInPlace(const SBlendRowContext* ctx) {
     const BYTE* L = s.T.lut;
     if (!s.ranges && RowCovered(s)) {
         (s.layerMask ? InPlaceRowCovered<Px, Op, true> : InPlaceRowCovered<Px, Op, false>)(
-            s.T.sqrt256, s.canvas, s.layer, s.layerMask, s.count, s.opacity);
+            s.canvas, s.layer, s.layerMask, s.count, s.opacity);
         return;
     }
     for (int32_t i = 0; i < s.count; ++i) {
