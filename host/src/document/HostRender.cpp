@@ -4,6 +4,7 @@
 // its parent. Vector, text and adjustment layers are not drawn.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include "HostGraphic.h"
 #include "QConversions.h"
 #include "QImageServices.h"
@@ -57,6 +58,27 @@ bool IsDrawnRaster(EQGLObjectType type) {
 // enough that the split rows are still in cache when they are composited.
 constexpr LONG kStripRows = 128;
 
+// Blue, green, red, alpha into colour and alpha, four pixels a step as
+// little-endian words (four loads and four stores in place of sixteen each).
+void SplitFourBytes(const BYTE* src, LONG w, BYTE* c, BYTE* a) {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+    LONG x = 0;
+    for (; x + 4 <= w; x += 4) {
+        uint32_t p[4], colour[3], alpha;
+        std::memcpy(p, src + 4 * x, sizeof p);
+        colour[0] = (p[0] & 0xFFFFFFu) | p[1] << 24;
+        colour[1] = ((p[1] >> 8) & 0xFFFFu) | p[2] << 16;
+        colour[2] = ((p[2] >> 16) & 0xFFu) | p[3] << 8;
+        alpha = p[0] >> 24 | (p[1] >> 24) << 8 | (p[2] >> 24) << 16 | (p[3] >> 24) << 24;
+        std::memcpy(c + 3 * x, colour, sizeof colour);
+        std::memcpy(a + x, &alpha, sizeof alpha);
+    }
+    for (; x < w; ++x) {
+        c[3 * x] = src[4 * x], c[3 * x + 1] = src[4 * x + 1], c[3 * x + 2] = src[4 * x + 2];
+        a[x] = src[4 * x + 3];
+    }
+}
+
 // How one raster row becomes 24-bit colour and 8-bit coverage (255 without an
 // alpha band); 16-bit samples give their high byte. Decided once per raster.
 struct SRowSplit {
@@ -95,13 +117,7 @@ struct SRowSplit {
             }
             return;
         case eColour:
-            if (step == 4 && alpha) {
-                for (LONG x = 0; x < w; ++x) {
-                    c[3 * x] = src[4 * x], c[3 * x + 1] = src[4 * x + 1], c[3 * x + 2] = src[4 * x + 2];
-                    a[x] = src[4 * x + 3];
-                }
-                return;
-            }
+            if (step == 4 && alpha) return SplitFourBytes(src, w, c, a);
             for (LONG x = 0; x < w; ++x) {
                 const BYTE* px = src + x * step;
                 for (int k = 0; k < 3; ++k) c[3 * x + k] = px[k * sampleBytes + high];
