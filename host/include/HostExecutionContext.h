@@ -103,8 +103,10 @@ public:
     CHostCommandHost& CommandHost() { return *m_commandHost; }
     CHostCommandManager& Commands() { return m_commandHost->Manager(); }
     void SetWithCommandHost(bool with) { m_withCommandHost = with; }
+    int FactoryRequests() const { return m_factoryRequests; }
 
 private:
+    int m_factoryRequests = 0;
     VQGLObjectFactory* m_objects = nullptr;
     VQGLValueFactory* m_values = nullptr;
     VQGLPropertyFactory* m_properties = nullptr;

@@ -30,6 +30,7 @@ CErrorAutoThrow CHostServices::GetPermissionTable(IUnknown** table) {
 
 CErrorAutoThrow CHostApplication::GetDocumentFactories(VQGLObjectFactory** objects, VQGLValueFactory** values,
                                                        VQGLPropertyFactory** properties, void*) {
+    ++m_factoryRequests;
     if (!objects || !values || !properties) return QERR::InvalidArgument;
     *objects = m_objects;
     *values = m_values;

@@ -195,6 +195,9 @@ private:
     void ShowOpenWarnings(const CFileFormatOptions& options);
     // OpenImageFile and the conduit's Finish, raising the first error.
     void ReadThroughConduit(tSFILEREQUEST* request, CFlatReadConduit& conduit);
+    // Asks the host application for the document factories when none were
+    // given, once: they are kept for every later read.
+    void FetchDocumentFactories();
     CErrorAutoThrow InitializeFormats();
     CErrorAutoThrow LoadFileFormatModule(const WCHAR* name);
     CErrorAutoThrow CreateImageCodec();

@@ -40,6 +40,8 @@ struct STestDecodeScript {
     unsigned resolvedMode = 0;  // of the open options
     unsigned char fastSmall = 0;
     unsigned char rawUnprocessed = 0;
+    unsigned char silent = 0;
+    unsigned char thumbnailRead = 0;  // of the encode parameters the conduit hands out
 
     // Saves: whether the codec writes formats, what Encode answers after it
     // wrote its file, and what it saw of the last encode.

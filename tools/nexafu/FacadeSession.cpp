@@ -35,6 +35,7 @@ CFacadeSession::CFacadeSession(bool userInterface, std::string profile) : m_hook
     }
     m_requests = m_interface;
     m_context = new CHostExecutionContext();
+    m_context->Application().SetDocumentFactories(m_model.Objects(), m_model.Values(), m_model.Properties());
     m_requests->Initialize(&m_hook, m_context.p, nullptr, nullptr, nullptr).Take();
     m_requests->ConfigureFormats(nullptr, 0, nullptr).Take();
     m_requests->ConfigurePluginFormats(m_context.p).Take();

@@ -7,6 +7,7 @@
 #include <string>
 #include "FileUtility.h"
 #include "HostAppHook.h"
+#include "HostDocument.h"
 #include "HostExecutionContext.h"
 
 class CFacadeSession final {
@@ -28,6 +29,8 @@ private:
     IFileUtility* m_requests = nullptr;
     CHostAppHook m_hook;
     CComPtr<CHostExecutionContext> m_context;
+    // The host's document model, handed out by the host application.
+    CHostDocumentFactories m_model;
     std::string m_failure;
 };
 

@@ -14,6 +14,7 @@
 #include "OpenCommands.h"
 #include "PreserveCommands.h"
 #include "RegistryCommands.h"
+#include "ThumbnailCommand.h"
 #include "HostModule.h"
 #include "QiroWindowMessages.h"
 
@@ -26,7 +27,8 @@ int Usage(bool asked = false) {
                  "              gradients FILE [--save OUT] | names ... | options ... |\n"
                  "              preserve FILE [--move] [--capture] | restore FILE | cleanup FILE [--folder] |\n"
                  "              transform FILE flip-h|flip-v|rotate-90|rotate-180|rotate-270 |\n"
-                 "              metadata FILE --date TIME [--exif FILE]]\n");
+                 "              metadata FILE --date TIME [--exif FILE] |\n"
+                 "              thumbnail FILE OUT.png --size WxH]\n");
     return asked ? 0 : 2;
 }
 
@@ -46,7 +48,8 @@ constexpr SRequestCommand kRequestCommands[] = {{"formats", &RunFormatsCommand},
                                                  {"cleanup", &RunCleanupCommand},
                                                  {"layers", &RunLayersCommand},
                                                  {"transform", &RunTransformCommand},
-                                                 {"metadata", &RunMetadataCommand}};
+                                                 {"metadata", &RunMetadataCommand},
+                                                 {"thumbnail", &RunThumbnailCommand}};
 
 const SRequestCommand* FindRequestCommand(const char* word) {
     for (const SRequestCommand& command : kRequestCommands)

@@ -1,5 +1,5 @@
 // Operations of the facade whose requests are not part of this build yet:
-// the layered and thumbnail requests, and layered saves. Each
+// the layered memory open, the shapes library, and layered saves. Each
 // answers 124 (not supported); the out-pointer checks that the facade itself
 // makes still answer 101.
 #include "FileUtility.h"
@@ -8,10 +8,6 @@ namespace {
 constexpr QiroErrorCode kNotBuilt = QERR::NotSupported;
 }
 
-CErrorAutoThrow CFileUtility::OpenImageThumbnail(const WCHAR*, const SDibSpecs&, CRowIterator&, SImageInfo&,
-                                                 EQiroFileFormats, CStatusControl*) {
-    return kNotBuilt;
-}
 CErrorAutoThrow CFileUtility::OpenImageGraphicMem(vcQFile*, IQGLGraphic*, VQGLObjectFactory*, VQGLPropertyFactory*,
                                                   VQGLValueFactory*, CStatusControl*, const WCHAR*, EQiroFileFormats,
                                                   SEncodeParms*, bool) {

@@ -44,6 +44,7 @@ void Record(STestDecodeScript& script, const tSFILEREQUEST& request, SConduit* c
     script.file = request.pFile;
     script.fastSmall = request.bFastSmall;
     script.rawUnprocessed = request.bRawUnprocessed;
+    script.silent = request.bSilent;
     uint32_t format = 0;
     Call<CONDUIT_CB_GetFileFormat>(conduit, &format).Take();
     script.format = format;
@@ -69,6 +70,7 @@ void Deliver(STestDecodeScript& script, SConduit* conduit) {
 
     CEncodeParmsHolder parms;
     Call<CONDUIT_CB_GetEncodeParms>(conduit, parms.Get()).Take();
+    script.thumbnailRead = parms->thumbnailRead;
     std::memcpy(parms->brush.bytes, script.brush, sizeof script.brush);
     Call<CONDUIT_CB_SetEncodeParms>(conduit, parms.Get()).Take();
 

@@ -30,6 +30,11 @@ public:
     // Decodes into out (allocated here, spec's size and format); a decoder
     // that writes every pixel may keep rows a caller lent in out instead.
     virtual bool ReadPixels(Bytes file, const ImageSpec& spec, Raster& out) = 0;
+    // For a picture wanted at w x h, smaller than the image: decodes at the
+    // smallest scale of its own that still covers w x h into out (spec's
+    // format, the reduced size). False when the format has none, or none
+    // below full size fits: the caller then decodes the whole image.
+    virtual bool ReadReducedPixels(Bytes file, const ImageSpec& spec, UINT w, UINT h, Raster& out) { return false; }
     // Metafiles only: draws the picture on white into a 32-bit raster of w x h.
     virtual bool Render(Bytes file, const ImageSpec& spec, UINT w, UINT h, Raster& out) { return false; }
 };

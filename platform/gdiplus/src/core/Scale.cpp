@@ -1,5 +1,7 @@
 // Bilinear resampling to straight ARGB, used by thumbnails and drawing.
-// Metafiles are rendered at the wanted size instead of being resampled.
+// Metafiles are rendered at the wanted size instead of being resampled; a
+// format that can decode at a reduced scale (JPEG) does so for a smaller
+// picture of an image not decoded yet, and that picture is resampled.
 #include <algorithm>
 
 #include "Objects.h"
@@ -44,8 +46,11 @@ bool ScaledArgb(GpImage& image, UINT w, UINT h, std::vector<uint32_t>& out) {
         out = ToArgb(r, image.spec.palette);
         return true;
     }
-    if (image.EnsurePixels() != Ok) return false;
-    const Raster& src = image.pixels;
+    Raster reduced;
+    const bool fromReduced = !image.decoded && image.input && w < image.spec.width && h < image.spec.height &&
+                             image.input->ReadReducedPixels(image.file, image.spec, w, h, reduced);
+    if (!fromReduced && image.EnsurePixels() != Ok) return false;
+    const Raster& src = fromReduced ? reduced : image.pixels;
     const std::vector<Tap> tx = Taps(src.width, w), ty = Taps(src.height, h);
     std::vector<uint32_t> row0(src.width), row1(src.width);
     out.assign(size_t(w) * h, 0);

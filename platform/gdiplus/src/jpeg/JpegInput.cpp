@@ -1,6 +1,7 @@
 // Reads JPEG files: grey files as 8-bit indexed with a grey ramp, colour as
 // 24-bit, CMYK converted to 24-bit; JFIF densities in inches or centimetres
-// are the real resolution.
+// are the real resolution. A smaller picture is decoded at the library's
+// strongest reduction (1/2, 1/4, 1/8) that still covers it.
 #include <cstring>
 
 #include "JpegPrivate.h"
@@ -69,7 +70,9 @@ bool ReadHeaderC(const BYTE* data, size_t size, HeaderInfo* info) {
 }
 
 // Rows are written through rows[]; for CMYK they point at 4 bytes a pixel.
-bool ReadRowsC(const BYTE* data, size_t size, J_COLOR_SPACE outSpace, JSAMPARRAY rows, JDIMENSION height) {
+// The output is the image reduced by 1 / denominator, width x height.
+bool ReadRowsC(const BYTE* data, size_t size, J_COLOR_SPACE outSpace, unsigned denominator, JSAMPARRAY rows,
+               JDIMENSION width, JDIMENSION height) {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
     InstallErrorManager(err);
@@ -80,8 +83,10 @@ bool ReadRowsC(const BYTE* data, size_t size, J_COLOR_SPACE outSpace, JSAMPARRAY
     }
     StartReading(cinfo, data, size);
     cinfo.out_color_space = outSpace;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = denominator;
     jpeg_start_decompress(&cinfo);
-    if (cinfo.output_height != height) {
+    if (cinfo.output_width != width || cinfo.output_height != height) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -93,6 +98,17 @@ bool ReadRowsC(const BYTE* data, size_t size, J_COLOR_SPACE outSpace, JSAMPARRAY
 }
 
 }  // namespace
+
+// The library's reduced sizes round up.
+UINT Reduced(UINT side, unsigned denominator) { return (side + denominator - 1) / denominator; }
+
+// The strongest reduction whose picture still covers w x h; 1 for none.
+unsigned StrongestReduction(UINT width, UINT height, UINT w, UINT h) {
+    for (unsigned denominator : {8u, 4u, 2u})
+        if (Reduced(width, denominator) >= w && Reduced(height, denominator) >= h) return denominator;
+    return 1;
+}
+
 }  // namespace jpeg
 
 namespace {
@@ -124,20 +140,33 @@ public:
     }
 
     bool ReadPixels(Bytes file, const ImageSpec& spec, Raster& out) override {
+        return Decode(file, spec, 1, out);
+    }
+
+    bool ReadReducedPixels(Bytes file, const ImageSpec& spec, UINT w, UINT h, Raster& out) override {
+        const unsigned denominator = jpeg::StrongestReduction(spec.width, spec.height, w, h);
+        return denominator > 1 && Decode(file, spec, denominator, out);
+    }
+
+private:
+    bool Decode(Bytes file, const ImageSpec& spec, unsigned denominator, Raster& out) {
+        const UINT width = jpeg::Reduced(spec.width, denominator), height = jpeg::Reduced(spec.height, denominator);
         // Every pixel of every row is written, so lent rows need no clearing.
-        if (!out.Prepare(spec.width, spec.height, spec.format)) return false;
-        std::vector<JSAMPROW> rows(spec.height);
+        if (!out.Prepare(width, height, spec.format)) return false;
+        std::vector<JSAMPROW> rows(height);
         if (!cmyk_) {
-            for (UINT y = 0; y < spec.height; ++y) rows[y] = out.Row(y);
-            return jpeg::ReadRowsC(file.data(), file.size(), grey_ ? JCS_GRAYSCALE : JCS_EXT_BGR, rows.data(), spec.height);
+            for (UINT y = 0; y < height; ++y) rows[y] = out.Row(y);
+            return jpeg::ReadRowsC(file.data(), file.size(), grey_ ? JCS_GRAYSCALE : JCS_EXT_BGR, denominator,
+                                   rows.data(), width, height);
         }
-        std::vector<BYTE> cmyk(size_t(spec.width) * 4 * spec.height);
-        for (UINT y = 0; y < spec.height; ++y) rows[y] = cmyk.data() + size_t(y) * spec.width * 4;
-        if (!jpeg::ReadRowsC(file.data(), file.size(), JCS_CMYK, rows.data(), spec.height)) return false;
-        for (UINT y = 0; y < spec.height; ++y) {
+        std::vector<BYTE> cmyk(size_t(width) * 4 * height);
+        for (UINT y = 0; y < height; ++y) rows[y] = cmyk.data() + size_t(y) * width * 4;
+        if (!jpeg::ReadRowsC(file.data(), file.size(), JCS_CMYK, denominator, rows.data(), width, height))
+            return false;
+        for (UINT y = 0; y < height; ++y) {
             const BYTE* s = rows[y];
             BYTE* d = out.Row(y);
-            for (UINT x = 0; x < spec.width; ++x, s += 4, d += 3) {
+            for (UINT x = 0; x < width; ++x, s += 4, d += 3) {
                 // Adobe files store inverted CMYK, the usual case.
                 unsigned c = s[0], m = s[1], yy = s[2], k = s[3];
                 if (!h_.adobe) { c = 255 - c; m = 255 - m; yy = 255 - yy; k = 255 - k; }
@@ -149,7 +178,6 @@ public:
         return true;
     }
 
-private:
     jpeg::HeaderInfo h_{};
     bool grey_ = false, cmyk_ = false;
 };
