@@ -233,6 +233,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SRunCase{"CountZero", "runcount=0 runs=t:ab", u""}),
     [](const ::testing::TestParamInfo<SRunCase>& info) { return std::string(info.param.name); });
 
+TEST_F(TextReadTest, ATextWhosePathIsNotFoundIsFilledUnlinked) {
+    ASSERT_EQ(ReadText(TextDocument("shape kind=1 name=Lost link=5 runs=s:face=Arial,size=10;t:ab", 1)), 0);
+    EXPECT_EQ(Characters(Text()), u"ab#");
+    EXPECT_FALSE(Text()->HasProperty(kPath, 2));
+    EXPECT_TRUE(HostTextFitCalls(Text()).empty());
+}
+
 TEST_F(TextReadTest, ATextWithoutRunsStillGetsItsPlacementAndParagraph) {
     ASSERT_EQ(ReadText(TextDocument("shape kind=1 name=Empty x=7 y=9 align=1 tmode=9 matrix=1,0.5,0,0,1,0,0,0,1", 8)),
               0);
@@ -272,6 +279,26 @@ TEST_F(TextReadTest, LevelTwoLineValuesAreUsedAsDifferences) {
     EXPECT_DOUBLE_EQ(Property<IQGLValue46>(Child(text, 0), kLineSpacing), 0.012);
     EXPECT_DOUBLE_EQ(Property<IQGLValue46>(Child(text, 1), kLineSpacing), 0.016);
     EXPECT_DOUBLE_EQ(Property<IQGLValue46>(Child(text, 2), kLineSpacing), 0.0);
+}
+
+TEST_F(TextReadTest, LevelTwoLineValuesWrapInsteadOfOverflowing) {
+    const std::string style = "s:face=Arial,size=10;";
+    ASSERT_EQ(ReadText(TextDocument("shape kind=1 name=Lines runs=l:2147483647;l:2147483647;" + style +
+                                        "t:a;l:2147483647;" + style + "t:b",
+                                    2)),
+              0);
+    // 2 x max - max wraps back to max; the last line value is 0.
+    EXPECT_DOUBLE_EQ(Property<IQGLValue46>(Child(Text(), 0), kLineSpacing), 2147483.647);
+    EXPECT_DOUBLE_EQ(Property<IQGLValue46>(Child(Text(), 1), kLineSpacing), 0.0);
+}
+
+TEST_F(TextReadTest, ADocumentResolutionOfZeroCountsAs72PerInch) {
+    ASSERT_EQ((nexa::typed::SetTypedProperty<IQGLValue17>(nullptr, nullptr, documentObject, 166,
+                                                          SQGLResolution{0.0, 1, 0}, 0)
+                   .Take()),
+              0);
+    ASSERT_EQ(ReadText(TextDocument("shape kind=1 name=S runs=s:face=Arial,size=20;t:a", 3)), 0);
+    EXPECT_EQ(Property<IQGLValue36>(Child(Text(), 0), kSize), CQLength(20.0, kQUnitPoints));
 }
 
 TEST_F(TextReadTest, LevelTwoReturnTakesThePreviousLineSpacing) {

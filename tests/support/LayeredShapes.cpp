@@ -146,6 +146,15 @@ void PlayShape(const Fields& f, SConduit* c, int& rc) {
         PathFrom(f, shape->path);
     }
     if (int code = Call<CONDUIT_CB_AddShape>(c, shape.get()).Take(); code && !rc) rc = code;
+    // Kind data of another size is not taken apart by the receiver: its
+    // blocks are still the module's.
+    if (shape->kind != SHAPE_TEXT && shape->kind != SHAPE_GROUP && shape->path.size != SPathData::kSize) {
+        SStrokeFill& area = shape->path.strokeFill;
+        ReleaseStops(area.fill.gradient);
+        ReleaseStops(area.stroke.gradient);
+        for (IBinAccessor* block : {area.dashes, shape->path.points})
+            if (block) block->Release();
+    }
 }
 
 void PlayMaterial(const Fields& f, SConduit* c, int& rc) {

@@ -2,6 +2,7 @@
 // shape's kind (the record's kind number and a word), name and box; each
 // resource's kind, name and what it holds.
 #include "LayersShapes.h"
+#include "LayersTexts.h"
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -56,6 +57,7 @@ std::string OutlineBox(IQGLGraphicDoc* object) {
 }
 
 std::string GeometryOf(IQGLGraphicDoc* object) {
+    if (object->GetObjectType() == eQOT_Text) return TextDetail(object);
     if (CComQIPtr<IQGLBox> box{object}) {
         const SQGLRectD r = box->GetBox();
         return Box(r.x1, r.y1, r.x2, r.y2);

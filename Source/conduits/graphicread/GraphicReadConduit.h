@@ -169,6 +169,8 @@ private:
     CErrorAutoThrow BuildPaint(const SGradientPaint& gradient, CComPtr<IQGLGraphicDoc>& out);
     CErrorAutoThrow FindVectorObjectByIndex(int32_t index, CComPtr<IQGLGraphicDoc>& out);
     void InsertResource(IQGLGraphicDoc* object);
+    CErrorAutoThrow AddNamedRaster(EQGLObjectType type, const char (&name)[513], CRowIteratorBands* raster,
+                                   std::vector<SResourceEntry>& table);
 
     uint16_t NativeVersion() const noexcept { return m_encodeParms ? m_encodeParms->version : 0; }
     uint16_t PaletteColours(RGBQUAD* entries) const noexcept;

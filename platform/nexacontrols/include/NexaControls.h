@@ -66,6 +66,9 @@ private:
 // host sets (fontconfig on a desktop, a fixed list in tests).
 // The desktop's provider: the family names fontconfig knows, sorted, once each.
 std::vector<std::u16string> NexaSystemFontFaces();
+// The desktop's metrics of a face at a height in pixels, through FreeType;
+// false for a face fontconfig does not have under that family name.
+bool NexaSystemFontMetrics(const std::u16string& face, LONG pixelHeight, SNexaFontMetrics& out);
 
 // A combo box of the installed font faces.
 class CCustComboBox final : public CComboBox {

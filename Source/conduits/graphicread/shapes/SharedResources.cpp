@@ -49,18 +49,27 @@ CErrorAutoThrow CGraphicReadConduit::AddMaterialResource(SMaterialData* material
     });
 }
 
+// One named resource: the object of the type, named, holding the raster
+// (taken over), in the collection and the table; 102 when a part is missing.
+CErrorAutoThrow CGraphicReadConduit::AddNamedRaster(EQGLObjectType type, const char (&name)[513],
+                                                    CRowIteratorBands* raster, std::vector<SResourceEntry>& table) {
+    std::unique_ptr<CRowIteratorBands> owned(raster);
+    CComPtr<IQGLGraphicDoc> object;
+    m_objects->CreateObject(type, object.Slot());
+    if (!object || !owned) return QERR::OutOfMemory;
+    object->SetName(FieldText(name));
+    PutProperty<IQGLValue13>(m_properties, m_values, object, nexa::typed::prop::kResourceRaster, owned.release());
+    InsertResource(object);
+    table.push_back({false, object});
+    return QERR::Success;
+}
+
 CErrorAutoThrow CGraphicReadConduit::AddNamedResource(SNamedResourceData* resource) {
     if (!IsValidRecord(resource) || !HasDocumentAndFactories()) return QERR::InvalidArgument;
     return Guard([&]() -> CErrorAutoThrow {
-        CComPtr<IQGLGraphicDoc> object;
-        m_objects->CreateObject(eQOT_NamedResource, object.Slot());
-        if (!object) return QERR::OutOfMemory;
-        object->SetName(FieldText(resource->name));
-        CRowIteratorBands* copy = new (std::nothrow) CRowIteratorBands(resource->raster);
-        if (!copy) return QERR::OutOfMemory;
-        PutProperty<IQGLValue13>(m_properties, m_values, object, nexa::typed::prop::kResourceRaster, copy);
-        InsertResource(object);
-        m_textures.push_back({false, object});
+        CErrorAutoThrow rc = AddNamedRaster(eQOT_NamedResource, resource->name,
+                                            new (std::nothrow) CRowIteratorBands(resource->raster), m_textures);
+        if (rc.IsError()) return rc;
         if (resource->raster.IsAttached()) resource->raster.Detach();
         resource->hasRaster = 0;
         return QERR::Success;
@@ -70,15 +79,9 @@ CErrorAutoThrow CGraphicReadConduit::AddNamedResource(SNamedResourceData* resour
 CErrorAutoThrow CGraphicReadConduit::AddNamedRasterResource(SNamedRasterResourceData* resource) {
     if (!IsValidRecord(resource) || !HasDocumentAndFactories()) return QERR::InvalidArgument;
     return Guard([&]() -> CErrorAutoThrow {
-        CComPtr<IQGLGraphicDoc> object;
-        m_objects->CreateObject(eQOT_NamedRasterResource, object.Slot());
-        if (!object) return QERR::OutOfMemory;
-        object->SetName(FieldText(resource->name));
-        CRowIteratorBands* copy = CombinedPattern(resource->colour, resource->alpha);
-        if (!copy) return QERR::OutOfMemory;
-        PutProperty<IQGLValue13>(m_properties, m_values, object, nexa::typed::prop::kResourceRaster, copy);
-        InsertResource(object);
-        m_patterns.push_back({false, object});
+        CErrorAutoThrow rc = AddNamedRaster(eQOT_NamedRasterResource, resource->name,
+                                            CombinedPattern(resource->colour, resource->alpha), m_patterns);
+        if (rc.IsError()) return rc;
         if (resource->colour.IsAttached()) resource->colour.Detach();
         if (resource->alpha.IsAttached()) resource->alpha.Detach();
         resource->hasRaster = 0;

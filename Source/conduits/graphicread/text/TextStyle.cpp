@@ -49,7 +49,6 @@ bool FaceMetrics(const CString& face, int32_t points, TEXTMETRICW& out) {
     HGDIOBJ previous = SelectObject(screen, font.GetSafeHandle());
     const BOOL measured = GetTextMetricsW(screen, &out);
     if (previous) SelectObject(screen, previous);
-    else SelectObject(screen, nullptr);
     ReleaseDC(nullptr, screen);
     return measured && out.tmHeight != 0;
 }
