@@ -40,8 +40,10 @@ public:
     // grey and grey, 8 gives 24-bit RGB and grey, 11 gives 16-bit grey twice,
     // 13 gives 48-bit RGB and 16-bit grey. A source without alpha is copied
     // to `colour` and `alpha` stays empty. Both outputs are detached first;
-    // an unattached source answers 101.
-    static CErrorAutoThrow SplitAlphaChannel(const CRowIterator& source, CRowIterator& colour, CRowIterator& alpha);
+    // an unattached source answers 101. With reuseOutputs, outputs of the
+    // right formats and size that no other image shows take the rows in place.
+    static CErrorAutoThrow SplitAlphaChannel(const CRowIterator& source, CRowIterator& colour, CRowIterator& alpha,
+                                             bool reuseOutputs = false);
 
     // A record a receiver may use: not null, and its size field holds the
     // record's own size. Every operation that takes a sized record asks this.

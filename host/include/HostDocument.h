@@ -18,6 +18,20 @@ struct SHostModelCounters {
 };
 SHostModelCounters& HostModelCounters();
 
+// Answers a test makes the host give, to see the module hold out against a
+// host that lies or fails; all off by default. Reset() after each test.
+struct SHostHostility {
+    int enumeratorCountBias = 0;  // enumerators' GetCount answers this much more
+    int childCountBias = 0;       // GetChildCount answers this much more
+    bool failGetAt = false;       // enumerators' GetAt reports 102
+    bool failRaster = false;      // layers' GetRaster reports 102
+    bool failProperties = false;  // GetProperty reports 102
+    bool opacityOverride = false;
+    double opacity = 0.0;  // what GetOpacity answers with the override
+    void Reset() { *this = SHostHostility(); }
+};
+SHostHostility& HostHostility();
+
 // Which write operation last filled a host value (tests tell Set from SetAlternate).
 enum class EHostWrite : uint8_t { None, Set, SetAlternate, SetDirect, SetHolder, Build };
 
@@ -38,6 +52,12 @@ public:
     VQGLPropertyFactory* Properties() { return this; }
     VQGLValueFactory* Values() { return this; }
 };
+
+// What the host application sets on a document of this host: the palette
+// of an indexed document (at most 256 entries kept) and whether it carries
+// extras beyond its layers. False for a document of another host.
+bool HostSetDocumentPalette(IQGLGraphic* document, const RGBQUAD* entries, int count);
+bool HostSetDocumentExtras(IQGLGraphic* document, bool extras);
 
 // Which read operation last read a host value.
 enum class EHostRead : uint8_t { None, Get, GetDirect, GetHolder };

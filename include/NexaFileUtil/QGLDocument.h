@@ -30,6 +30,9 @@ struct IQGLGuides : IUnknown {
     virtual CErrorAutoThrow AddGuide(int32_t position, bool horizontal, uint32_t value) = 0;
     virtual int GetGuideCount() = 0;
     virtual CErrorAutoThrow GetGuide(int index, int32_t* position, bool* horizontal, uint32_t* value) = 0;
+    // The writer's view: guides of one kind (true horizontal), indexed within it.
+    virtual int CountGuides(bool horizontal) = 0;
+    virtual CErrorAutoThrow GetGuideOfKind(int index, bool horizontal, int32_t* position, uint32_t* value) = 0;
 };
 
 // The document-wide interface of a host document.
@@ -86,6 +89,21 @@ struct IQGLGraphic : IUnknown {
     virtual CErrorAutoThrow GetGrid(IQGLGrid** out) = 0;
     virtual CErrorAutoThrow GetGuides(IQGLGuides** out) = 0;
     virtual CErrorAutoThrow NotifyOpened() = 0;
+
+    // What the layered writer asks of the document.
+    // The palette of an indexed document: the host's entries, at most 256.
+    virtual CErrorAutoThrow GetPalette(const RGBQUAD** entries, int* count) = 0;
+    // True when the document is one flat image and layered writing has nothing to add.
+    virtual bool IsFlat(int reserved, bool resolve) = 0;
+    // True when the merged image needs no alpha of its own (an opaque bottom layer).
+    virtual bool HasOpaqueBackground(int reserved, bool resolve) = 0;
+    // The layers directly under the document.
+    virtual int GetTopLayerCount() = 0;
+    // True when the document carries content beyond its layers that a target should know of.
+    virtual bool HasDocumentExtras() = 0;
+    // A new raster of the merged image: the one a read set, else a rendering.
+    // produced tells whether one was made; out owns its pixels.
+    virtual CErrorAutoThrow ProduceMergedImage(CRowIteratorBands* out, bool* produced, bool resolve) = 0;
 };
 
 NEXA_DECLARE_IID(IQGLStyleEntry, "{C1F4A7B2-0D9E-4B53-8A62-E5B3D9C71F08}");
@@ -100,6 +118,8 @@ NEXA_DECLARE_IID(IQGLStyleObject, "{5F83B2D6-91A4-4E7C-B0D5-2A6C8E4F1B37}");
 struct IQGLStyleObject : IUnknown {
     virtual ~IQGLStyleObject() = default;
     virtual CErrorAutoThrow GetStyleEntry(int index, IQGLStyleEntry** out) = 0;
+    // True when the collection holds a style that is switched on.
+    virtual bool HasActiveStyles(bool resolve) = 0;
 };
 
 // The layer interface every layer object answers.
@@ -124,7 +144,8 @@ struct IQGLLayer : IUnknown {
     virtual CErrorAutoThrow SetOpacity(double opacity) = 0;
     virtual double GetOpacity() = 0;
     virtual CErrorAutoThrow SetMaskOption(uint8_t option) = 0;
-    virtual uint8_t GetLayerFlag() = 0;
+    // What SetMaskOption set; raster asks it as a raster layer.
+    virtual uint8_t GetLayerFlag(bool raster) = 0;
     virtual CErrorAutoThrow CreateStyleObject(IQGLStyleObject** out) = 0;
     virtual CErrorAutoThrow AttachStyleObject(IQGLStyleObject* style, int flags) = 0;
     virtual CErrorAutoThrow GetStyleObject(IQGLStyleObject** out) = 0;
@@ -133,6 +154,20 @@ struct IQGLLayer : IUnknown {
     // The layer's own record, or null; the layer keeps it.
     virtual const SBlendRanges* GetBlendRanges() = 0;
     virtual CErrorAutoThrow ApplyCompositeAlpha() = 0;
+
+    // Kind queries the layered writer surveys by.
+    virtual bool IsExtendedLayer() = 0;
+    virtual bool IsRasterLayer() = 0;
+    virtual bool IsVectorLayer() = 0;
+    virtual bool IsGroupLayer() = 0;
+    virtual bool IsAdjustmentLayer() = 0;
+    virtual bool IsMask() = 0;
+    virtual bool IsLayer() = 0;
+    virtual bool IsActive() = 0;
+    // The layer's extent on the canvas (right and bottom exclusive).
+    virtual RECT GetBounds(int reserved) = 0;
+    // Whether the layer carries a style object.
+    virtual bool HasStyles() = 0;
 };
 
 // Asked of a layer or shape container before a child goes in.
@@ -250,6 +285,16 @@ struct IQGLPaint : IUnknown {
     virtual CErrorAutoThrow AddColourStop(double position, uint32_t colour, const double* previousMidpoint) = 0;
     virtual CErrorAutoThrow AddTransparencyStop(double position, double opacity, const double* previousMidpoint) = 0;
 };
+
+// What an adjustment layer tells a writer: flag 4 means a target that
+// cannot hold the layer must render it.
+NEXA_DECLARE_IID(IQGLAdjustmentTraits, "{4B9E27C1-6A3D-4F85-B0E2-91C7D5A8F346}");
+struct IQGLAdjustmentTraits : IUnknown {
+    virtual ~IQGLAdjustmentTraits() = default;
+    virtual CErrorAutoThrow SetAdjustmentFlags(uint32_t flags) = 0;
+    virtual CErrorAutoThrow GetAdjustmentFlags(uint32_t* out) = 0;
+};
+constexpr uint32_t kQGLAdjustmentMustRender = 4;
 
 // Interfaces that only mark an object's kind; they carry no operation the
 // module calls.

@@ -55,6 +55,7 @@ enum EQGLObjectType : int32_t {
 // Child classes an enumerator walks.
 constexpr EQGLObjectType kQGLEnumerateLayers = eQOT_Paint;
 constexpr EQGLObjectType kQGLEnumerateVectorObjects = eQOT_NamedRasterResource;
+constexpr EQGLObjectType kQGLEnumerateMasks = EQGLObjectType(7);
 
 typedef uint32_t EQGLPropertyId;
 
@@ -266,6 +267,15 @@ struct IQGLGraphicDoc : IUnknown {
     virtual CErrorAutoThrow BeginChange() = 0;
     virtual CErrorAutoThrow EndChange(bool changed) = 0;
     virtual CErrorAutoThrow CompleteObject(int flags) = 0;
+
+    // What the layered writer asks of objects.
+    // The type of the child at index; eQOT_None outside the children.
+    virtual EQGLObjectType GetChildObjectType(int index) = 0;
+    // A copy of the object with its whole subtree, one reference for the caller.
+    virtual CErrorAutoThrow CopyObject(IQGLGraphicDoc** out) = 0;
+    // Children of an enumeration class (5 layers, 7 masks, 10 vector objects);
+    // deep counts the whole subtree.
+    virtual int CountObjects(EQGLObjectType childClass, bool deep) = 0;
 };
 
 // Walks the children of one class of a parent. Not reference counted:

@@ -141,7 +141,7 @@ TEST_F(HostDocumentTest, LayerStateReadsBack) {
 
     EXPECT_FALSE(face->IsVisible());
     EXPECT_EQ(face->GetOpacity(), 0.25);
-    EXPECT_EQ(face->GetLayerFlag(), 3);
+    EXPECT_EQ(face->GetLayerFlag(false), 3);
     EXPECT_EQ(layer->GetSecondText().Str(), u"2");
     ASSERT_TRUE(face->GetBlendRanges());
     EXPECT_EQ(face->GetBlendRanges()->tables.activeCount, 1);

@@ -272,6 +272,9 @@ public:
     CErrorAutoThrow BeginChange() override { return m_real->BeginChange(); }
     CErrorAutoThrow EndChange(bool c) override { return m_real->EndChange(c); }
     CErrorAutoThrow CompleteObject(int f) override { return m_real->CompleteObject(f); }
+    EQGLObjectType GetChildObjectType(int i) override { return m_real->GetChildObjectType(i); }
+    CErrorAutoThrow CopyObject(IQGLGraphicDoc** out) override { return m_real->CopyObject(out); }
+    int CountObjects(EQGLObjectType c, bool deep) override { return m_real->CountObjects(c, deep); }
 
 private:
     IQGLGraphicDoc* m_real;

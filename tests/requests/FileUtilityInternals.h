@@ -5,6 +5,18 @@
 #include "FileUtility.h"
 
 struct FileUtilityInternals {
+    // A layered save's last steps: the request on the conduit's record, the
+    // request's attributes, the save's common body.
+    static QiroErrorCode SaveThroughConduit(CFileUtility& facade, const WCHAR* path, SConduit* conduit,
+                                            EQiroFileFormats format, SThumbnailSpecs* specs) {
+        tSFILEREQUEST request;
+        if (QiroErrorCode rc = facade.InitializeFileRequest(&request, conduit, specs).Take()) return rc;
+        if (QiroErrorCode rc = facade.SetCommonRequestAttributes(&request, CString(path), format, nullptr, nullptr,
+                                                                 u"nexa", nullptr, nullptr)
+                                   .Take())
+            return rc;
+        return facade.SaveImage(&request).Take();
+    }
     static void UseCodec(CFileUtility& facade, IImageCodec* codec) {
         facade.m_spImageCodec = codec;
         ASSERT_EQ(facade.m_readFormats.Initialize(facade.m_readFormats.GetAppHook(), codec).Take(), 0);

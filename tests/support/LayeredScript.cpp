@@ -8,6 +8,7 @@
 #include <vector>
 #include "ConduitRasterRecords.h"
 #include "EncodeParms.h"
+#include "IPTC.h"
 #include "QRowIterator.h"
 #include "SConduit.h"
 
@@ -182,6 +183,18 @@ int PlayLayeredScript(const std::string& text, SConduit* c) {
             creator.size = SCreatorInfo::kSize;
             PutText(creator.text1, words.empty() ? "" : words[0]);
             note(Call<CONDUIT_CB_SetCreatorInfo>(c, &creator).Take());
+        } else if (verb == "exif") {
+            const auto bytes = Numbers(words.empty() ? "" : words[0]);
+            QMMBlock block = QMM_ALLOC(QMM_GHND, bytes.size());
+            if (auto* to = static_cast<BYTE*>(QMM_LOCK(block))) {
+                for (size_t i = 0; i < bytes.size(); ++i) to[i] = BYTE(bytes[i]);
+                QMM_UNLOCK(block);
+            }
+            note(Call<CONDUIT_CB_SetExifBlock>(c, &block).Take());
+        } else if (verb == "iptc") {
+            CIPTC iptc;
+            iptc.SetString(2, 120, Text(f, "caption"));
+            note(Call<CONDUIT_CB_SetIptcInfo>(c, &iptc).Take());
         } else if (verb == "layercount") {
             note(Call<CONDUIT_CB_SetLayerCount>(c, uint16_t(word(0))).Take());
         } else if (verb == "palette") {

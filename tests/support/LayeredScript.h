@@ -7,6 +7,7 @@
 //   header w=W h=H bpp=B [planes= grey= active= layers= flags= res= unit=]
 //   grid [transparent= spacing=H,V unit= value= guides=P:O,P:O]
 //   creator TEXT        layercount N      palette N
+//   exif B,B,...        iptc caption=TEXT
 //   layer kind=K [name= text2= rect=L,T,R,B rect2= opacity= mode= flags=
 //         fill=R,G,B indexed=I alpha=A rgba=R,G,B,A mask=M maskrect= maskopt=A,B,C
 //         ranges=40 values  flag151= color152= flag143= children= value153=

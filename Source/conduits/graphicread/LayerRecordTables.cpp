@@ -49,7 +49,8 @@ constexpr SStyleCopy kStyleCopies[] = {
     {3044, 1, 108}, {3056, 4, 112}, {3072, 1, 116}, {3076, 4, 120}, {3080, 4, 124}, {3084, 4, 128},
     {3088, 4, 132}, {3092, 4, 136}, {3100, 1, 140}, {3104, 4, 144}, {3108, 4, 148},
 };
-constexpr uint16_t kStylesSwitch = 2928, kStyleLastValue = 3112;
+constexpr uint16_t kStylesSwitch = 2928, kStyleLastValue = 3112, kStyleBlock = 2920, kStyleBlockBytes = 292;
+constexpr uint32_t kStyleBlockFilled = 7;
 
 const BYTE* RecordBytes(const SLayerData& layer) { return reinterpret_cast<const BYTE*>(&layer); }
 
@@ -98,6 +99,18 @@ void FillLiveStyle(const SLayerData& layer, SQGLLiveStyleData& style) noexcept {
         style.float152 = -last - 1.0f;
         style.value8 = SQGLLiveStyleData::kNegatedLast;
     }
+}
+
+// The writer's form of the same map: every field back to its place, the
+// switch word 7 and the last value always stored as -v - 1.
+void WriteLiveStyle(const SQGLLiveStyleData& style, SLayerData& layer) noexcept {
+    BYTE* to = reinterpret_cast<BYTE*>(&layer);
+    const auto* from = reinterpret_cast<const BYTE*>(&style);
+    std::memset(to + kStyleBlock, 0, kStyleBlockBytes);
+    for (const SStyleCopy& row : kStyleCopies) std::memcpy(to + row.from, from + row.to, row.bytes);
+    std::memcpy(to + kStylesSwitch, &kStyleBlockFilled, sizeof kStyleBlockFilled);
+    const float last = -(style.float152 + 1.0f);
+    std::memcpy(to + kStyleLastValue, &last, sizeof last);
 }
 
 }  // namespace graphicread

@@ -17,5 +17,7 @@ void FillAdjustmentSettings(const SLayerData& layer, SAdjustmentSettings& settin
 bool HasLayerStyles(const SLayerData& layer) noexcept;
 // The style record filled from the layer record's style block.
 void FillLiveStyle(const SLayerData& layer, SQGLLiveStyleData& style) noexcept;
+// The record's style block (cleared first) filled from a style record.
+void WriteLiveStyle(const SQGLLiveStyleData& style, SLayerData& layer) noexcept;
 
 }  // namespace graphicread

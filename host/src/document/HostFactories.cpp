@@ -44,7 +44,7 @@ public:
         m_next = 0;
         return QERR::Success;
     }
-    int GetCount(int) override { return int(m_items.size()); }
+    int GetCount(int) override { return int(m_items.size()) + HostHostility().enumeratorCountBias; }
     bool IsEmpty(int) override { return m_items.empty(); }
     int IndexOf(IQGLGraphicDoc* item) override {
         for (size_t i = 0; i < m_items.size(); ++i)
@@ -61,6 +61,7 @@ public:
     CErrorAutoThrow GetAt(IQGLGraphicDoc** out, int index) override {
         if (!out) return QERR::InvalidArgument;
         *out = nullptr;
+        if (HostHostility().failGetAt) return QERR::OutOfMemory;
         if (index < 0 || size_t(index) >= m_items.size()) return QERR::InvalidArgument;
         return ShareOut<IQGLGraphicDoc>(m_items[size_t(index)], out);
     }
@@ -70,24 +71,26 @@ private:
     size_t m_next = 0;
 };
 
-// Layers: the parent's own layer children. Vector objects: every one below
-// the parent, nested groups included, in tree order.
+// Layers: the parent's own layer children, a layer group itself first (its
+// own item, ahead of its members). Vector objects: every one below the
+// parent, nested groups included, in tree order.
 std::vector<CComPtr<IQGLGraphicDoc>> CollectItems(CHostObject& parent, EQGLObjectType childClass) {
     std::vector<CComPtr<IQGLGraphicDoc>> items;
     if (childClass == kQGLEnumerateLayers) {
-        for (int i = 0; i < parent.GetChildCount(); ++i)
-            if (CHostObject* child = parent.ChildAt(i); child && child->IsLayer())
+        if (parent.GetObjectType() == eQOT_LayerGroup) items.emplace_back(static_cast<IQGLGraphicDoc*>(&parent));
+        for (int i = 0; i < parent.KeptChildCount(); ++i)
+            if (CHostObject* child = parent.ChildAt(i); child && child->IsLayerObject())
                 items.emplace_back(static_cast<IQGLGraphicDoc*>(child));
         return items;
     }
     std::vector<CHostObject*> pending;
-    for (int i = parent.GetChildCount() - 1; i >= 0; --i) pending.push_back(parent.ChildAt(i));
+    for (int i = parent.KeptChildCount() - 1; i >= 0; --i) pending.push_back(parent.ChildAt(i));
     while (!pending.empty()) {
         CHostObject* object = pending.back();
         pending.pop_back();
         if (!object || !IsVectorObject(object->GetObjectType())) continue;
         items.emplace_back(static_cast<IQGLGraphicDoc*>(object));
-        for (int i = object->GetChildCount() - 1; i >= 0; --i) pending.push_back(object->ChildAt(i));
+        for (int i = object->KeptChildCount() - 1; i >= 0; --i) pending.push_back(object->ChildAt(i));
     }
     return items;
 }

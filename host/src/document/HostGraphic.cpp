@@ -86,10 +86,10 @@ int CHostGraphic::GetLayerCount(bool, bool, bool) {
     while (!pending.empty()) {
         const CHostObject* object = pending.back();
         pending.pop_back();
-        for (int i = 0; i < const_cast<CHostObject*>(object)->GetChildCount(); ++i) {
+        for (int i = 0; i < object->KeptChildCount(); ++i) {
             CHostObject* child = object->ChildAt(i);
             if (!child) continue;
-            if (child->IsLayer()) ++count;
+            if (child->IsLayerObject()) ++count;
             pending.push_back(child);
         }
     }

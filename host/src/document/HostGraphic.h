@@ -36,6 +36,7 @@ public:
     int GetHeight() override { return m_height; }
     CErrorAutoThrow SetSize(int width, int height) override;
     RECT GetBounds() override { return RECT{0, 0, m_width, m_height}; }
+    using CHostObject::GetBounds;
     CErrorAutoThrow SetPixelFormat(EQPixelFormat format) override;
     CQPixelFormat GetPixelFormat() override { return m_format; }
     CErrorAutoThrow SetResolution(const SQGLResolution* resolution) override;
@@ -55,6 +56,17 @@ public:
     CErrorAutoThrow GetGrid(IQGLGrid** out) override;
     CErrorAutoThrow GetGuides(IQGLGuides** out) override;
     CErrorAutoThrow NotifyOpened() override;
+    CErrorAutoThrow GetPalette(const RGBQUAD** entries, int* count) override;
+    bool IsFlat(int, bool) override;
+    bool HasOpaqueBackground(int, bool) override;
+    int GetTopLayerCount() override;
+    bool HasDocumentExtras() override { return m_extras; }
+    CErrorAutoThrow ProduceMergedImage(CRowIteratorBands* out, bool* produced, bool) override;
+    CErrorAutoThrow CopyObject(IQGLGraphicDoc** out) override;
+
+    // Set by the host application (and tests): the indexed palette and the extras answer.
+    void SetDocumentPalette(const RGBQUAD* entries, int count);
+    void SetDocumentExtras(bool extras) { m_extras = extras; }
 
     int UpdatesAfterLayers() const { return m_updatesAfterLayers; }
     int LayerChanges() const { return m_layerChanges; }
@@ -82,6 +94,8 @@ private:
     CComPtr<IQGLGuides> m_guides;
     SEncodeParms m_parms;
     bool m_multiLayer = false;
+    bool m_extras = false;
+    std::vector<RGBQUAD> m_palette;
     int m_updatesAfterLayers = 0;
     int m_layerChanges = 0;
     int m_openedNotices = 0;

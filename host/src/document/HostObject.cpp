@@ -45,7 +45,7 @@ CHostObject* CHostObject::From(IUnknown* object) {
     return object ? dynamic_cast<CHostObject*>(object) : nullptr;
 }
 
-bool CHostObject::IsLayer() const { return (FacesOf(m_type) & kLayerFace) != 0; }
+bool CHostObject::IsLayerObject() const { return (FacesOf(m_type) & kLayerFace) != 0; }
 
 bool CHostObject::Answers(REFIID iid) const {
     const uint32_t faces = FacesOf(m_type);
@@ -57,7 +57,8 @@ bool CHostObject::Answers(REFIID iid) const {
                 {&IID_IQGLExtendedAdjustment, kExtendedFace}, {&IID_IQGLAlphaChannel, kAlphaFace},
                 {&IID_IQGLRasterLayer, kRasterFace},  {&IID_IQGLLayerKind2, kKind2Face},
                 {&IID_IQGLLayerKind3, kKind3Face},    {&IID_IQGLLayerGroup, kGroupFace},
-                {&IID_IQGLText, kTextFace},           {&IID_IQGLCharacter, kCharacterFace}};
+                {&IID_IQGLText, kTextFace},           {&IID_IQGLCharacter, kCharacterFace},
+                {&IID_IQGLAdjustmentTraits, kAdjustmentFace | kExtendedFace}};
     for (const auto& row : rows)
         if (*row.iid == iid) return (faces & row.face) != 0;
     return false;
@@ -77,6 +78,7 @@ void* CHostObject::Answer(REFIID iid) {
     if (iid == IID_IQGLLayerKind3) return static_cast<IQGLLayerKind3*>(this);
     if (iid == IID_IQGLText) return static_cast<IQGLText*>(this);
     if (iid == IID_IQGLCharacter) return static_cast<IQGLCharacter*>(this);
+    if (iid == IID_IQGLAdjustmentTraits) return static_cast<IQGLAdjustmentTraits*>(this);
     return static_cast<IQGLLayerGroup*>(this);
 }
 
@@ -131,6 +133,10 @@ CErrorAutoThrow CHostObject::ObtainValue(EQGLPropertyId id, EQGLValueType type, 
 
 CErrorAutoThrow CHostObject::GetProperty(IQGLProperty** out, EQGLPropertyId id, uint32_t) {
     if (!out) return QERR::InvalidArgument;
+    if (HostHostility().failProperties) {
+        *out = nullptr;
+        return QERR::OutOfMemory;
+    }
     auto found = m_properties.find(id);
     return ShareOut<IQGLProperty>(found == m_properties.end() ? nullptr : found->second.p, out);
 }
@@ -138,7 +144,7 @@ CErrorAutoThrow CHostObject::GetProperty(IQGLProperty** out, EQGLPropertyId id, 
 CErrorAutoThrow CHostObject::GetChild(int index, IQGLGraphicDoc** out) {
     if (!out) return QERR::InvalidArgument;
     *out = nullptr;
-    if (index < 0 || index >= GetChildCount()) return QERR::InvalidArgument;
+    if (index < 0 || size_t(index) >= m_children.size()) return QERR::InvalidArgument;
     return ShareOut<IQGLGraphicDoc>(m_children[size_t(index)], out);
 }
 
@@ -200,7 +206,7 @@ CErrorAutoThrow CHostObject::RemoveChild(IQGLGraphicDoc* child) {
 CErrorAutoThrow CHostObject::TakeChild(int index, IQGLGraphicDoc** out) {
     if (!out) return QERR::InvalidArgument;
     *out = nullptr;
-    if (index < 0 || index >= GetChildCount()) return QERR::InvalidArgument;
+    if (index < 0 || index >= KeptChildCount()) return QERR::InvalidArgument;
     CComPtr<IQGLGraphicDoc> taken = m_children[size_t(index)];
     Detach(From(taken.p));
     *out = taken.Detach();
@@ -278,7 +284,7 @@ CErrorAutoThrow CHostObject::AttachDocument(IQGLGraphic* document, int, int, int
 bool CHostObject::HoldsVectorObjects() { return m_type == eQOT_LayerKind3; }
 
 bool CHostObject::TakesBlendRanges() {
-    return IsLayer() && m_type != eQOT_MaskLayer && m_type != eQOT_AlphaChannel && m_type != eQOT_Selection;
+    return IsLayerObject() && m_type != eQOT_MaskLayer && m_type != eQOT_AlphaChannel && m_type != eQOT_Selection;
 }
 
 bool CHostObject::TakesLayerStyles() {
@@ -308,6 +314,10 @@ CErrorAutoThrow CHostObject::SetRaster(CRowIteratorBands* raster) {
 
 CErrorAutoThrow CHostObject::GetRaster(CRowIteratorBands* out) {
     if (!out) return QERR::InvalidArgument;
+    if (HostHostility().failRaster) {
+        out->Detach();
+        return QERR::OutOfMemory;
+    }
     if (m_raster) *out = *m_raster;
     else out->Detach();
     return QERR::Success;

@@ -20,13 +20,14 @@ class CHostObject : public IQGLGraphicDoc,
                     public IQGLLayerKind3,
                     public IQGLLayerGroup,
                     public IQGLText,
-                    public IQGLCharacter {
+                    public IQGLCharacter,
+                    public IQGLAdjustmentTraits {
 public:
     explicit CHostObject(EQGLObjectType type) : m_type(type) {}
     ~CHostObject() override;
 
     static CHostObject* From(IUnknown* object);
-    bool IsLayer() const;
+    bool IsLayerObject() const;
 
     // IQGLGraphicDoc
     CErrorAutoThrow AddProperty(IQGLProperty* property, int flags) override;
@@ -44,7 +45,7 @@ public:
     CErrorAutoThrow RemoveChild(IQGLGraphicDoc* child) override;
     CErrorAutoThrow TakeChild(int index, IQGLGraphicDoc** out) override;
     int FindChild(IQGLGraphicDoc* child) override;
-    int GetChildCount() override { return int(m_children.size()); }
+    int GetChildCount() override;
     CErrorAutoThrow GetParent(IQGLGraphicDoc** out) override;
     CErrorAutoThrow GetObjectSet(IQGLGraphicDoc** out) override;
     CErrorAutoThrow SetName(const CString& name) override;
@@ -57,6 +58,9 @@ public:
     CErrorAutoThrow BeginChange() override;
     CErrorAutoThrow EndChange(bool changed) override;
     CErrorAutoThrow CompleteObject(int flags) override;
+    EQGLObjectType GetChildObjectType(int index) override;
+    CErrorAutoThrow CopyObject(IQGLGraphicDoc** out) override;
+    int CountObjects(EQGLObjectType childClass, bool deep) override;
 
     // IQGLLayer
     CErrorAutoThrow AttachDocument(IQGLGraphic* document, int, int, int) override;
@@ -73,15 +77,25 @@ public:
     CErrorAutoThrow SetVisible(bool visible) override;
     bool IsVisible() override { return m_visible; }
     CErrorAutoThrow SetOpacity(double opacity) override;
-    double GetOpacity() override { return m_opacity; }
+    double GetOpacity() override;
     CErrorAutoThrow SetMaskOption(uint8_t option) override;
-    uint8_t GetLayerFlag() override { return m_maskOption; }
+    uint8_t GetLayerFlag(bool) override { return m_maskOption; }
     CErrorAutoThrow CreateStyleObject(IQGLStyleObject** out) override;
     CErrorAutoThrow AttachStyleObject(IQGLStyleObject* style, int flags) override;
     CErrorAutoThrow GetStyleObject(IQGLStyleObject** out) override;
     CErrorAutoThrow SetBlendRanges(SBlendRanges* ranges) override;
     const SBlendRanges* GetBlendRanges() override { return m_blendRanges.get(); }
     CErrorAutoThrow ApplyCompositeAlpha() override;
+    bool IsExtendedLayer() override;
+    bool IsRasterLayer() override;
+    bool IsVectorLayer() override { return HoldsVectorObjects(); }
+    bool IsGroupLayer() override;
+    bool IsAdjustmentLayer() override;
+    bool IsMask() override;
+    bool IsLayer() override { return IsLayerObject(); }
+    bool IsActive() override;
+    RECT GetBounds(int) override;
+    bool HasStyles() override { return m_style != nullptr; }
 
     // IQGLContainer
     CErrorAutoThrow SetContainerBounds(const RECT* bounds, int, int) override;
@@ -103,6 +117,9 @@ public:
     CErrorAutoThrow GetAdjustmentSettings(SAdjustmentSettings* out) override;
     // IQGLExtendedAdjustment
     int32_t GetAdjustmentObject(IUnknown** out) override;
+    // IQGLAdjustmentTraits
+    CErrorAutoThrow SetAdjustmentFlags(uint32_t flags) override;
+    CErrorAutoThrow GetAdjustmentFlags(uint32_t* out) override;
 
     // What the host keeps beyond the interfaces, for rendering and tests.
     const CRowIteratorBands* Raster() const { return m_raster.get(); }
@@ -110,6 +127,8 @@ public:
     int CompletedCount() const { return m_completed; }
     int InsertedCount() const { return m_inserted; }
     int CompositeAlphaCount() const { return m_compositeAlpha; }
+    // The children the object holds (what GetChildCount answers unless a test makes it lie).
+    int KeptChildCount() const { return int(m_children.size()); }
     CHostObject* ChildAt(int index) const { return From(m_children[size_t(index)].p); }
     CHostObject* Parent() const { return m_parent; }
     IQGLGraphic* Document() const { return m_document; }
@@ -122,6 +141,10 @@ public:
 
 protected:
     virtual void* Answer(REFIID iid);
+    // The object's own state, without its children, into a new object of its type.
+    void CopyStateTo(CHostObject& copy) const;
+    // Copies of the children, in order, into the copy.
+    CErrorAutoThrow CopyChildrenTo(CHostObject& copy, IQGLGraphic* document) const;
     // Drops the children (last to first) without recursion, so a deep tree
     // goes down in a loop.
     void ReleaseChildrenIteratively();
@@ -156,6 +179,7 @@ private:
     RECT m_containerBounds{0, 0, 0, 0};
     int32_t m_frameValue = 0;
     std::unique_ptr<SAdjustmentSettings> m_adjustment;
+    uint32_t m_adjustmentFlags = 0;
     CComPtr<IUnknown> m_adjustmentParameters;
     // Text state.
     double m_textX = 0.0, m_textY = 0.0;

@@ -47,6 +47,10 @@ private:
     }
     CComPtr<IQGLStyleEntry> m_entry;
     HOST_UNKNOWN_METHODS
+
+public:
+    // The host keeps one entry; having it is having a style on.
+    bool HasActiveStyles(bool) override { return m_entry != nullptr; }
 };
 
 class CHostAdjustmentParameters final : public IQGLAdjustmentParameters {
@@ -110,6 +114,19 @@ public:
         if (horizontal) *horizontal = g.horizontal;
         if (value) *value = g.value;
         return QERR::Success;
+    }
+    int CountGuides(bool horizontal) override {
+        return int(std::count_if(m_guides.begin(), m_guides.end(),
+                                 [&](const Guide& g) { return g.horizontal == horizontal; }));
+    }
+    CErrorAutoThrow GetGuideOfKind(int index, bool horizontal, int32_t* position, uint32_t* value) override {
+        for (const Guide& g : m_guides) {
+            if (g.horizontal != horizontal || index-- != 0) continue;
+            if (position) *position = g.position;
+            if (value) *value = g.value;
+            return QERR::Success;
+        }
+        return QERR::InvalidArgument;
     }
 
 private:

@@ -171,7 +171,7 @@ void ApplyMask(CRowIteratorBands& coverage, CHostObject& mask) {
 }
 
 CHostObject* MaskLayerOf(CHostObject& group) {
-    for (int i = 0; i < group.GetChildCount(); ++i)
+    for (int i = 0; i < group.KeptChildCount(); ++i)
         if (CHostObject* child = group.ChildAt(i); child && child->GetObjectType() == eQOT_MaskLayer) return child;
     return nullptr;
 }
@@ -230,9 +230,9 @@ CErrorAutoThrow RenderRaster(CHostObject& layer, SCanvas& canvas) {
 }
 
 CErrorAutoThrow RenderChildren(CHostObject& container, SCanvas& canvas) {
-    for (int i = 0; i < container.GetChildCount(); ++i) {
+    for (int i = 0; i < container.KeptChildCount(); ++i) {
         CHostObject* child = container.ChildAt(i);
-        if (!child || !child->IsLayer() || !child->IsVisible()) continue;
+        if (!child || !child->IsLayerObject() || !child->IsVisible()) continue;
         const EQGLObjectType type = child->GetObjectType();
         CErrorAutoThrow rc = IsGroup(type) ? RenderGroup(*child, canvas)
                              : IsDrawnRaster(type) ? RenderRaster(*child, canvas)

@@ -60,6 +60,14 @@ constexpr SEntry kStrings[] = {
     {54, u"This format does not store images of this size; the image will be resized. Do you want to continue?"},
     {55, u"This format does not store images of this size and colour depth; the image will be resized and"
          u" converted. Do you want to continue?"},
+    // Layered saves: what a target version cannot hold.
+    {65, u"The layer groups of the image will be saved as plain layers."},
+    {66, u"The vector layers of the image will be converted to pixels."},
+    {67, u" Its vector layers will be converted to pixels."},
+    {68, u"Some layer groups of the image cannot be saved in this version and will be changed."},
+    {69, u"Some layers of the image cannot be saved in this version and will be converted."},
+    {70, u"Some layers and layer groups of the image cannot be saved in this version and will be converted."},
+    {71, u"Some layers of the image will be saved in a form this version can read."},
     {72, u"Preparing the image..."},
     // JPEG chroma subsampling choices.
     {73, u"1x1 1x1 1x1 (4:4:4)"},
@@ -88,9 +96,11 @@ constexpr SEntry kStrings[] = {
     {95, u"Version 10"},
     {96, u"Version 10 (compatible)"},
     {97, u"Version 12"},
+    {98, u"The adjustment layers of the image will be applied to the layers below them."},
     {99, u"Version 13"},
     {100, u"Version 14"},
     {101, u"Version 15"},
+    {102, u"The frame layers of the image cannot be saved in this version and will be saved as layer groups."},
 };
 
 struct SFilter {

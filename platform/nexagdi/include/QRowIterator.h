@@ -75,6 +75,8 @@ public:
     void Destroy() noexcept;
 
     bool IsAttached() const noexcept { return m_pStore != nullptr; }
+    // The one view of pixels of its own: writing them changes no other image.
+    bool IsSoleView() const noexcept;
     LONG GetWidth() const noexcept { return m_width; }
     LONG GetHeight() const noexcept { return m_height; }
     // Bits per pixel of what GetRow shows (the selected bands only).

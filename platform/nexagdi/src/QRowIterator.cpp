@@ -206,6 +206,11 @@ CErrorAutoThrow CRowIterator::Attach(const CRowIterator& other, const RECT& rect
     return QERR::Success;
 }
 
+bool CRowIterator::IsSoleView() const noexcept {
+    return m_pStore && m_pStore->OwnsPixels() && m_pStore->refs.load() == 1 && m_left == 0 && m_top == 0 &&
+           m_width == m_pStore->width && m_height == m_pStore->height && !IsConverted();
+}
+
 CErrorAutoThrow CRowIterator::OwnCopy() {
     if (!IsAttached()) return QERR::InvalidArgument;
     CQImageStore* s = m_pStore;

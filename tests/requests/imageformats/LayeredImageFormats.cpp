@@ -1,8 +1,12 @@
 // A layered stand-in image-formats module: it identifies layered test
 // scripts (their first line "nexa-layered VERSION") as the native format
-// and plays them through the request's conduit on a decode.
+// and plays them through the request's conduit on a decode. On an encode it
+// plays the test's call script (found among the executable's exports)
+// through the conduit into the test's log and answers the test's code.
+#include <dlfcn.h>
 #include <fstream>
 #include <sstream>
+#include "../../support/LayeredEncode.h"
 #include "../../support/LayeredScript.h"
 #include "EQiroFileFormats.h"
 #include "FileRequest.h"
@@ -35,7 +39,7 @@ public:
     CErrorAutoThrow Shutdown() override { return QERR::Success; }
     CErrorAutoThrow GetSupport(EQiroFileFormats format, bool& canRead, bool& canWrite) override {
         canRead = format == kNativeFormat;
-        canWrite = false;
+        canWrite = format == kNativeFormat;
         return QERR::Success;
     }
     CErrorAutoThrow Identify(const WCHAR* path, EQiroFileFormats& format) override {
@@ -51,7 +55,15 @@ public:
         return QiroErrorCode(PlayLayeredScript(ScriptAt(request->szPath), request->pConduit));
     }
     CErrorAutoThrow DecodeWMFImport(tSFILEREQUEST*, HMETAFILE, short, short) override { return QERR::NotSupported; }
-    CErrorAutoThrow Encode(tSFILEREQUEST*) override { return QERR::NotSupported; }
+    CErrorAutoThrow Encode(tSFILEREQUEST* request) override {
+        if (!request || !request->pConduit || request->pConduit->size != SConduit::kSize)
+            return QERR::InvalidArgument;
+        auto* hook = static_cast<SLayeredEncodeHook*>(dlsym(RTLD_DEFAULT, NEXA_LAYERED_ENCODE_HOOK_NAME));
+        SEncodeLog scratch;
+        PlayEncodeScript(hook && hook->script ? hook->script : "", request->pConduit,
+                         hook && hook->log ? *hook->log : scratch);
+        return hook ? hook->result : QERR::Success;
+    }
     CErrorAutoThrow Transform(const WCHAR*, const WCHAR*, EFileTransform) override { return QERR::NotSupported; }
     CErrorAutoThrow UpdateMetadata(const WCHAR*, const COleDateTime*, CComQIPtr<IBinAccessor>, CIPTC*,
                                    EQiroFileFormats) override {

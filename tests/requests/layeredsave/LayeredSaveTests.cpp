@@ -1,0 +1,168 @@
+// A layered document's round trip: a layered script opened into a host
+// document by the layered test module, then handed back to the same module
+// through the graphic write conduit's set-up and the save's common body;
+// what the module took equals what the script delivered, field by field.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include "EncodeParms.h"
+#include "HostDocument.h"
+#include "conduits/graphicwrite/GraphicWriteConduit.h"
+#include "requests/FileUtilityInternals.h"
+#include "requests/module/FacadeTestSupport.h"
+#include "support/LayeredEncode.h"
+#include "wstr.h"
+
+// What the layered module's encode plays and where it records.
+extern "C" __attribute__((visibility("default"))) SLayeredEncodeHook NexaLayeredEncodeHook{nullptr, nullptr, 0};
+
+namespace {
+
+constexpr EQiroFileFormats kNative = EQiroFileFormats(45);
+
+class LayeredSaveTest : public FacadeFolderTest {
+protected:
+    void SetUp() override {
+        FacadeFolderTest::SetUp();
+        // Linked in, the module's folder is the executable's.
+        Place("Layered", m_module, "NexaImageFormats");
+        Place("Layered", m_executable, "NexaImageFormats");
+        ASSERT_EQ(CFileUtility::CreateSingleton(false).Take(), 0);
+        facade = &CFileUtility::Instance();
+        ASSERT_EQ(facade->Initialize(&hook, nullptr, nullptr, nullptr, nullptr).Take(), 0);
+        ASSERT_EQ(facade->ConfigureFormats(nullptr, 0, nullptr).Take(), 0);
+        m_objectsBefore = HostModelCounters().liveObjects.load();
+        ASSERT_EQ(factories.CreateDocument(document.Slot()).Take(), 0);
+        m_blocksBefore = QMM_GetStats().liveBlocks;
+        NexaLayeredEncodeHook = SLayeredEncodeHook{nullptr, &log, 0};
+    }
+    void TearDown() override {
+        NexaLayeredEncodeHook = SLayeredEncodeHook{nullptr, nullptr, 0};
+        document.Release();
+        // The save leaves no host object and no block behind.
+        EXPECT_EQ(HostModelCounters().liveObjects.load(), m_objectsBefore);
+        EXPECT_EQ(QMM_GetStats().liveBlocks, m_blocksBefore);
+        FacadeFolderTest::TearDown();
+    }
+    // The script opened, then saved through a set-up conduit; the save's code.
+    int RoundTrip(const std::string& script, uint16_t version) {
+        const std::filesystem::path file = m_root / "document.nxl";
+        std::ofstream(file, std::ios::binary) << script;
+        const std::u16string path = nexa::Utf8ToUtf16(file.string());
+        EXPECT_EQ(facade->OpenImageGraphic(path.c_str(), document, factories.Objects(), factories.Properties(),
+                                           factories.Values(), nullptr, nullptr, nullptr, QFF_NONE, nullptr, false,
+                                           true, false, false, false, false)
+                      .Take(),
+                  0);
+        parms->formatId = kNative;
+        parms->version = version;
+        const std::u16string target = nexa::Utf8ToUtf16((m_root / "saved.nxl").string());
+        int rc = 0;
+        {
+            CGraphicWriteConduit conduit;
+            rc = conduit.Initialize(facade->GetWriteFormats(), parms.Get(), document, factories.Objects(), nullptr,
+                                    nullptr, true, false)
+                     .Take();
+            if (rc == 0)
+                rc = FileUtilityInternals::SaveThroughConduit(*facade, target.c_str(), conduit.GetConduit(), kNative,
+                                                              nullptr);
+        }
+        EXPECT_EQ(log.Problems(), "");
+        return rc;
+    }
+    std::vector<SLayerData> Layers() const {
+        std::vector<SLayerData> layers;
+        for (size_t i = 0; const SRecordedCall* call = log.Find(CONDUIT_CB_GetLayer, i); ++i)
+            if (call->result == 0) layers.push_back(call->As<SLayerData>());
+        return layers;
+    }
+
+    CFileUtility* facade = nullptr;
+    CHostDocumentFactories factories;
+    CComPtr<IQGLGraphic> document;
+    CEncodeParmsHolder parms;
+    SEncodeLog log;
+
+private:
+    int m_objectsBefore = 0;
+    size_t m_blocksBefore = 0;
+};
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> values) { return std::vector<uint8_t>(values.begin(), values.end()); }
+
+TEST_F(LayeredSaveTest, RecordsEqualTheScriptsAtVersionFifteen) {
+    ASSERT_EQ(RoundTrip(R"(nexa-layered 15
+header w=6 h=4 bpp=24 res=300 unit=1
+grid transparent=-1 spacing=5,7 unit=0 value=3 guides=2:0,3:1
+creator Maker
+exif 69,120,105,102
+iptc caption=A_caption
+layer kind=1 name=Back text2=Below rect=0,0,6,4 fill=10,20,30 mode=17 styles=0.5 ranges=0,10,245,255,1,11,244,254,2,12,243,253,3,13,242,252,4,14,241,251,5,15,240,250,6,16,239,249,7,17,238,248,8,18,237,247,9,19,236,246
+layer kind=1 name=Top rect=1,1,5,3 fill=200,100,50 alpha=90 opacity=128 mode=12
+)",
+                        15),
+              0);
+    const SRecordedCall* header = log.Find(CONDUIT_CB_GetGraphicAttributes);
+    ASSERT_NE(header, nullptr);
+    const auto attributes = header->As<SGraphicAttributes>();
+    EXPECT_EQ(attributes.width, 6);
+    EXPECT_EQ(attributes.height, 4);
+    EXPECT_EQ(attributes.bitsPerPixel, 24);
+    EXPECT_EQ(attributes.layerCount, 2u);
+
+    const SRecordedCall* grid = log.Find(CONDUIT_CB_GetGridGuideInfo);
+    ASSERT_NE(grid, nullptr);
+    const auto guides = grid->As<SGridGuideInfo>();
+    EXPECT_EQ(guides.gridSpacingX, 5u);
+    EXPECT_EQ(guides.gridSpacingY, 7u);
+    EXPECT_EQ(guides.gridValue, 3u);
+    ASSERT_EQ(guides.guideCount, 2u);
+    SGuideEntry entries[2];
+    ASSERT_GE(grid->blocks[0].size(), sizeof entries);
+    std::memcpy(entries, grid->blocks[0].data(), sizeof entries);
+    EXPECT_EQ(entries[0].position, 2);
+    EXPECT_EQ(entries[0].orientation, 0u);
+    EXPECT_EQ(entries[1].position, 3);
+    EXPECT_EQ(entries[1].orientation, 1u);
+
+    EXPECT_STREQ(log.Find(CONDUIT_CB_GetCreatorInfo)->As<SCreatorInfo>().text1, "Maker");
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetExifBlock)->blocks[0], Bytes({69, 120, 105, 102}));
+    const std::vector<uint8_t>& caption = log.Find(CONDUIT_CB_GetIptcInfo)->blocks[0];
+    EXPECT_EQ(std::string(caption.begin(), caption.end()), "A caption");
+    const auto saved = log.Find(CONDUIT_CB_GetEncodeParms)->As<SEncodeParms>();
+    EXPECT_EQ(saved.formatId, kNative);
+    EXPECT_EQ(saved.version, 15);
+
+    const std::vector<SLayerData> layers = Layers();
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_STREQ(layers[0].name, "Back");
+    EXPECT_STREQ(layers[0].text2, "Below");
+    EXPECT_EQ(layers[0].blendMode, 17);
+    EXPECT_EQ(layers[0].blendRanges[2], 245);
+    float last = 0;
+    std::memcpy(&last, layers[0].styles + 192, 4);
+    EXPECT_FLOAT_EQ(last, -1.5f);
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetLayer, 0)->bands[0].Pixel(5, 3), Bytes({30, 20, 10}));
+    EXPECT_STREQ(layers[1].name, "Top");
+    EXPECT_EQ(layers[1].rect.left, 1);
+    EXPECT_EQ(layers[1].rect.right, 5);
+    EXPECT_EQ(layers[1].opacity, 128);
+    EXPECT_EQ(layers[1].blendMode, 12);
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetLayer, 1)->bands[0].Pixel(0, 0), Bytes({50, 100, 200}));
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetLayer, 1)->bands[1].Pixel(3, 1), Bytes({90}));
+}
+
+// The older native version keeps its four blend modes and drops the newer ones to them.
+TEST_F(LayeredSaveTest, VersionFiveTakesTheNewerBlendModesAsTheOlder) {
+    std::string script = "nexa-layered 5\nheader w=2 h=2 bpp=24\n";
+    for (int mode = 15; mode <= 20; ++mode)
+        script += "layer kind=1 rect=0,0,2,2 fill=1,2,3 mode=" + std::to_string(mode) + "\n";
+    ASSERT_EQ(RoundTrip(script, 5), 0);
+    const std::vector<SLayerData> layers = Layers();
+    ASSERT_EQ(layers.size(), 6u);
+    const int expected[] = {15, 16, 3, 4, 5, 6};
+    for (size_t i = 0; i < layers.size(); ++i) EXPECT_EQ(layers[i].blendMode, expected[i]) << "layer " << i;
+}
+
+}  // namespace
