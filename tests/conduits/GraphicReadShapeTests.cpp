@@ -400,6 +400,22 @@ INSTANTIATE_TEST_SUITE_P(GraphicRead, StopMarkers,
                                            SMarkerCase{12, 0xFFFFFFFFu, 0xFFFFFFFEu}),
                          [](const auto& info) { return "Version" + std::to_string(info.param.version); });
 
+// Stop counts beyond their blocks read no further than the blocks hold,
+// for a delivered material and for a fill's own gradient alike.
+TEST_F(ShapeReadTest, StopCountsAreClampedToTheirBlocks) {
+    ASSERT_EQ(Read(VectorDocument("shape kind=2 fill=2 fillindex=0\nshape kind=2 fill=2 fillstops=0,0xFF,50 "
+                                  "fillcount=65535 fillopacity=0,100,50 fillopcount=9\n",
+                                  12, "material name=M stops=0,1,50,100,2,50 count=40000 opacity=0,50,50 opcount=0\n")),
+              0);
+    std::vector<SHostStop> colours, opacities;
+    ASSERT_TRUE(HostPaintStops(MaterialOf(At({0, 0}), 53).paint, &colours, &opacities));
+    EXPECT_EQ(colours.size(), 2u);
+    EXPECT_EQ(opacities.size(), 0u);
+    ASSERT_TRUE(HostPaintStops(MaterialOf(At({0, 1}), 53).paint, &colours, &opacities));
+    EXPECT_EQ(colours.size(), 1u);
+    EXPECT_EQ(opacities.size(), 1u);
+}
+
 // In a file below native level 2 a text follows the vector object its
 // number counts over the vector layers as they stand.
 TEST_F(ShapeReadTest, OlderTextFollowsTheVectorObjectItsNumberCounts) {
@@ -463,13 +479,7 @@ TEST_F(ShapeReadTest, GroupsAHundredThousandDeepEndCleanly) {
     const std::string script = VectorDocument(body) + "layer kind=3 name=Next rect=0,0,20,20\nshape kind=2 name=Fine\n";
     EXPECT_EQ(Read(script), 101);
     EXPECT_EQ(Name(At({1, 0})), u"Fine");
-    int depth = 0;
-    for (CComPtr<IQGLGraphicDoc> object = At({0}); object && object->GetChildCount() > 0; ++depth) {
-        CComPtr<IQGLGraphicDoc> child;
-        object->GetChild(0, child.Slot()).Take();
-        object = child;
-    }
-    EXPECT_LE(depth, kHostMaxContainerLevels);
+    EXPECT_LE(FirstChildDepth(At({0})), kHostMaxContainerLevels);
 }
 
 }  // namespace

@@ -53,6 +53,16 @@ protected:
     void ExpectTree(const std::vector<layereddocs::SLayerAt>& tree) const {
         layereddocs::ExpectTree(documentObject, tree);
     }
+    // Levels below an object, following each first child.
+    static int FirstChildDepth(IQGLGraphicDoc* top) {
+        int depth = 0;
+        for (CComPtr<IQGLGraphicDoc> object = top; object && object->GetChildCount() > 0; ++depth) {
+            CComPtr<IQGLGraphicDoc> child;
+            object->GetChild(0, child.Slot()).Take();
+            object = child;
+        }
+        return depth;
+    }
     static CComQIPtr<IQGLLayer> Layer(IQGLGraphicDoc* object) { return CComQIPtr<IQGLLayer>(object); }
     static std::u16string Name(IQGLGraphicDoc* object) { return object ? object->GetName().GetString() : u"(none)"; }
     template <class I>

@@ -184,6 +184,10 @@ TEST_P(TextLevelTest, ATextAlongAPathIsLinkedAndItsLineEndsFollowTheLevel) {
         EXPECT_EQ(fits[0].alignment, 1);
         EXPECT_EQ(fits[0].path, curve.p);
         EXPECT_EQ(Property<IQGLValue27>(along, kPathStart), CQLength(0.0, kQUnitNone));
+        // The transform takes the text's position, (0.5, 0.5) of the oldest levels' rounding.
+        const CQMatrix3x3 moved = Property<IQGLValue53>(along, kMatrix);
+        EXPECT_EQ(moved.GetCell(0, 2), 0.5);
+        EXPECT_EQ(moved.GetCell(1, 2), 0.5);
         for (int i = 0; i < along->GetChildCount(); ++i) {
             EXPECT_EQ(Property<IQGLValue14>(Child(along, i), kAlignment), 1);
             EXPECT_EQ(Property<IQGLValue46>(Child(along, i), kLineSpacing), 0.0);

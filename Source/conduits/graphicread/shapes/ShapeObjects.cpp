@@ -2,6 +2,8 @@
 // name, flags and path link, its geometry and transform, the shape groups
 // that nest by the child counts the module announces, and the search for
 // a vector object by its number over the document's vector layers.
+#include <algorithm>
+#include <cstdint>
 #include "QFFRelease.h"
 #include "conduits/graphicread/GraphicReadSteps.h"
 #include "conduits/graphicread/shapes/RecordNumbers.h"
@@ -129,6 +131,7 @@ CErrorAutoThrow CGraphicReadConduit::FillShapeObject(SShapeData& shape, IQGLGrap
         if (shape.kind == SHAPE_TEXT) {
             filled = CreateTextObject(object, shape.text);
         } else if (shape.kind == SHAPE_GROUP) {
+            // Its children follow as shapes of their own.
         } else if (!IsPathKind(shape.kind)) {
             filled = QERR::InvalidArgument;
         } else if (shape.path.size != SPathData::kSize) {
