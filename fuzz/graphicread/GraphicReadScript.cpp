@@ -5,6 +5,7 @@
 // with their shapes and shared resources. A read is silent, or asks a user
 // who answers the font question with OK or Cancel.
 #include "GraphicReadScript.h"
+#include <cstring>
 #include <memory>
 #include <utility>
 #include "HostDocument.h"
@@ -17,7 +18,8 @@ namespace {
 
 using namespace readscript;
 
-constexpr int kMaxGroupRun = 2000;
+// The depth a hostile file may announce, far past the model's 256 levels.
+constexpr int kDeepGroupRun = 100000;
 
 // A user who presses OK or Cancel, a few times at most, by the script's byte.
 class CScriptUser final : public IDialogDriver {
@@ -54,10 +56,20 @@ void AddLayer(CScriptBytes& in, SConduit* conduit) {
 }
 
 // Groups that each open the next: the model's depth limit refuses the rest.
+// Short runs mostly, as each step costs; some reach past the model's levels,
+// and a two-byte mark (no run of one repeated byte) asks for 100,000.
+int GroupRunLength(CScriptBytes& in) {
+    const uint8_t choice = in.Byte();
+    if (choice == 0xA5) return in.Byte() == 0x5A ? kDeepGroupRun : 0;
+    if (choice >= 240) return 250 + in.Byte() % 16;
+    return choice % 24;
+}
+
 void GroupRun(CScriptBytes& in, SConduit* conduit) {
-    const int count = in.Take<uint16_t>() % kMaxGroupRun;
+    const int count = GroupRunLength(in);
+    auto group = std::make_unique<SLayerData>();
     for (int i = 0; i < count; ++i) {
-        auto group = std::make_unique<SLayerData>();
+        std::memset(static_cast<void*>(group.get()), 0, sizeof *group);
         group->size = SLayerData::kSize;
         group->kind = LAYER_GROUP;
         group->childCount = 1;

@@ -7,30 +7,8 @@
 
 namespace {
 
-// A document of the newer layer model holding every layer kind.
-const char* const kModernDocument = R"(nexa-layered 12
-header w=8 h=6 bpp=24 layers=12 active=2 res=300 unit=1
-grid transparent=-1 spacing=150,150 unit=1 value=7 guides=3:0,5:1
-creator Maker
-layercount 12
-layer kind=1 name=Sky rect=0,0,8,6 fill=10,20,30 opacity=128 mode=3 ranges=0,0,255,255,10,20,200,250,0,0,255,255,0,0,255,255,0,0,255,255,0,0,255,255,0,0,255,255,0,0,255,255,0,0,255,255,0,0,255,255 styles=-2.5 flag151=1 color152=0x00FF00
-layer kind=5 name=Folder children=2 flag143=1 opacity=191
-layer kind=0 name=Inside rect=1,1,3,3 fill=200,0,0 alpha=128 mode=21
-layer kind=8 name=Frame text2=2 children=1
-layer kind=3 name=Text rect=2,2,4,4 fill=0,0,255 mode=255 flags=3 maskopt=0,0,5
-layer kind=4 name=Levels adjust=1 params=1,2,3 mask=200 rect=0,0,8,6
-layer kind=4 name=Hue adjust=5 params=1,0,0,0,9 rect=0,0,8,6
-layer kind=4 name=Extended adjust=10 params=4,5,6 rect=0,0,8,6
-layer kind=6 name=Lone_mask mask=90 flags=3 rect=0,0,8,6 opacity=128
-layer kind=7 name=Seven rect=0,0,4,4 rgba=1,2,3,128 k7=50
-layer kind=2 name=Two rect=0,0,4,4 indexed=9 alpha=255
-channel 8 6 77 name=Spot
-channel 8 6 66
-selection 1 1 4 3 255
-)";
-
 TEST_F(GraphicReadTest, NewerModelDocumentReadsBackWhole) {
-    ASSERT_EQ(Read(kModernDocument), 0);
+    ASSERT_EQ(Read(layereddocs::kNewerModel), 0);
     EXPECT_EQ(document->GetWidth(), 8);
     EXPECT_EQ(document->GetHeight(), 6);
     SQGLResolution resolution{};
@@ -39,10 +17,12 @@ TEST_F(GraphicReadTest, NewerModelDocumentReadsBackWhole) {
 
     // The kind-8 container is the group's second child; its only child
     // closes both in one delivery.
-    const std::vector<std::u16string> top = {u"Sky",      u"Folder",    u"Levels", u"Hue",
-                                             u"Extended", u"Lone mask", u"Seven",  u"Two"};
+    const std::vector<std::u16string> top = {u"Sky",   u"Folder", u"Levels", u"Hue",      u"Extended",
+                                             u"Lone mask", u"Seven", u"Two",  u"Eleven", u"Twelve",
+                                             u"Thirteen",  u"Fourteen"};
     ASSERT_EQ(documentObject->GetChildCount(), int(top.size()));
     for (size_t i = 0; i < top.size(); ++i) EXPECT_EQ(Name(At({int(i)})), top[i]) << i;
+    ExpectTree(layereddocs::NewerModelTree());
     EXPECT_EQ(Name(At({1, 0})), u"Inside");
     EXPECT_EQ(Name(At({1, 1})), u"Frame");
     EXPECT_EQ(Name(At({1, 1, 0})), u"Text");
@@ -106,6 +86,44 @@ TEST_F(GraphicReadTest, NewerModelDocumentReadsBackWhole) {
     EXPECT_EQ(settings.kind5Flag, 1u);
     EXPECT_EQ(settings.kind5[0], 9u);
 
+    // Extended kinds 10 to 14: the parameters object holds the record from the
+    // adjustment kind on (kind, then the parameters at byte 8); blending as given.
+    struct SExtended {
+        int index;
+        uint32_t kind;
+        BYTE first;
+        double opacity;
+        int mode;
+        bool visible, masked;
+    };
+    const SExtended extended[] = {{4, 10, 4, 1.0, 0, true, false},          {8, 11, 11, 0.25, 0, true, false},
+                                  {9, 12, 12, 1.0, 7, true, false},         {10, 13, 13, 1.0, 0, true, true},
+                                  {11, 14, 14, 1.0, 0, false, false}};
+    for (const SExtended& e : extended) {
+        SCOPED_TRACE(testing::Message() << "adjustment kind " << e.kind);
+        CComQIPtr<IQGLExtendedAdjustment> object(At({e.index}).p);
+        ASSERT_TRUE(object);
+        CComPtr<IUnknown> parametersObject;
+        object->GetAdjustmentObject(parametersObject.Slot());
+        CComQIPtr<IQGLAdjustmentParameters> parameters(parametersObject.p);
+        ASSERT_TRUE(parameters);
+        size_t bytes = 0;
+        const BYTE* held = parameters->GetAdjustmentParameters(&bytes);
+        ASSERT_EQ(bytes, kExtendedAdjustmentBytes);
+        uint32_t kind = 0;
+        std::memcpy(&kind, held, sizeof kind);
+        EXPECT_EQ(kind, e.kind);
+        EXPECT_EQ(held[8], e.first);
+        EXPECT_EQ(held[9], e.first == 4 ? 5 : e.first == 11 ? 1 : e.first == 12 ? 3 : e.first == 13 ? 5 : 7);
+        auto layer = Layer(At({e.index}));
+        EXPECT_EQ(layer->GetOpacity(), e.opacity);
+        EXPECT_EQ(Property<IQGLValue06>(At({e.index}), 124), e.mode);
+        EXPECT_EQ(layer->IsVisible(), e.visible);
+        CRowIteratorBands mask;
+        layer->GetRaster(&mask).Take();
+        EXPECT_EQ(mask.IsAttached(), e.masked);
+    }
+
     auto lone = Layer(At({5}));
     ASSERT_TRUE(lone);
     EXPECT_EQ(lone->GetOpacity(), 128 / 255.0);
@@ -148,15 +166,25 @@ TEST_F(GraphicReadTest, NewerModelDocumentReadsBackWhole) {
     EXPECT_EQ(Name(active), u"Inside");
 }
 
-// The older layer model: a masked raster layer becomes a group holding the
-// layer and its mask; the active index above the count rises by 2.
+// The older layer model: a masked layer of the raster kinds becomes a group
+// holding the layer and its mask, also inside a group; the other kinds come
+// as they are, and layer styles are not taken.
 TEST_F(GraphicReadTest, OlderModelMaskedLayerBecomesAGroup) {
-    ASSERT_EQ(Read(R"(nexa-layered 5
-header w=4 h=4 bpp=24
-layer kind=1 name=Pic rect=0,0,4,4 fill=5,5,5 opacity=128 mode=4 flags=3 mask=100 maskopt=0,1,3
-)"),
-              0);
-    ASSERT_EQ(documentObject->GetChildCount(), 1);
+    ASSERT_EQ(Read(layereddocs::kOlderModel), 0);
+    ExpectTree(layereddocs::OlderModelTree());
+    ASSERT_EQ(documentObject->GetChildCount(), 8);
+    ASSERT_EQ(At({4})->GetChildCount(), 2);
+    CComPtr<IQGLStyleObject> style;
+    Layer(At({1}))->GetStyleObject(style.Slot()).Take();
+    CComPtr<IQGLStyleEntry> entry;
+    if (style) style->GetStyleEntry(0, entry.Slot()).Take();
+    EXPECT_FALSE(entry) << "no styles before version 10";
+    CRowIteratorBands words;
+    Layer(At({2, 1}))->GetRaster(&words).Take();
+    ASSERT_TRUE(words.IsAttached());
+    EXPECT_EQ(words.GetWidth(), 4);
+    CComQIPtr<IQGLExtendedAdjustment> eleven(At({7}).p);
+    EXPECT_TRUE(eleven);
     auto group = At({0});
     EXPECT_EQ(group->GetObjectType(), eQOT_LayerGroup);
     EXPECT_EQ(Name(group), u"Pic Group");

@@ -7,6 +7,7 @@
 #include "conduits/graphicread/GraphicReadConduit.h"
 #include "conduits/typed/TypedProperty.h"
 #include "support/DialogTestSupport.h"
+#include "support/LayeredDocuments.h"
 #include "support/LayeredScript.h"
 
 class GraphicReadTest : public ::testing::Test {
@@ -48,6 +49,9 @@ protected:
             object = child;
         }
         return object;
+    }
+    void ExpectTree(const std::vector<layereddocs::SLayerAt>& tree) const {
+        layereddocs::ExpectTree(documentObject, tree);
     }
     // Levels below an object, following each first child.
     static int FirstChildDepth(IQGLGraphicDoc* top) {

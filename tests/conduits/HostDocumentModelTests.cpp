@@ -2,6 +2,7 @@
 // its tree, counts its brackets and flattens its layers through the module's
 // compositor.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include "ConduitRasterRecords.h"
@@ -362,6 +363,79 @@ TEST_F(HostDocumentTest, RenderNeedsTheCompositor) {
     EXPECT_EQ(graphic->RenderImage(&out, true, false, &made, true, false).Take(), QERR::NotSupported);
     EXPECT_FALSE(made);
     QSetImagingProvider(provider);
+}
+
+// Layers taller than the strips the render splits them in, at offsets that
+// cut them at the canvas edges, in pixel forms with and without alpha: the
+// render equals each layer composited whole from its colour and coverage.
+TEST_F(HostDocumentTest, RenderEqualsWholeLayersComposited) {
+    struct SCase {
+        EQPixelFormat format;
+        POINT at;
+        LONG w, h;
+        int mode;
+        double opacity;
+    };
+    const SCase cases[] = {
+        {eQPF_32BitRGBA, {-7, 45}, 150, 300, 0, 1.0},    {eQPF_24BitRGB, {10, -3}, 140, 290, 0, 0.6},
+        {eQPF_32BitRGBA, {3, 130}, 160, 290, 9, 1.0},    {eQPF_8BitGreyAlpha, {0, 0}, 170, 270, 7, 0.8},
+        {eQPF_64BitRGBA, {-2, -140}, 165, 420, 12, 1.0}, {eQPF_32BitRGBA, {0, 1}, 170, 299, 14, 0.5},
+        {eQPF_24BitRGB, {5, 5}, 100, 260, 15, 1.0},
+    };
+    const LONG W = 170, H = 300;
+    graphic->SetSize(W, H).Take();
+    CRowIteratorBands colour, coverage;
+    ASSERT_EQ(colour.Create(W, H, eQPF_24BitRGB).Take(), 0);
+    ASSERT_EQ(coverage.CreateGreyscale(W, H).Take(), 0);
+    uint32_t seed = 99;
+    auto next = [&seed] { return BYTE((seed = seed * 1103515245u + 12345u) >> 16); };
+    for (const SCase& c : cases) {
+        auto* raster = new CRowIteratorBands;
+        ASSERT_EQ(raster->Create(c.w, c.h, c.format).Take(), 0);
+        CRowIteratorBands layerColour, layerAlpha;
+        ASSERT_EQ(layerColour.Create(c.w, c.h, eQPF_24BitRGB).Take(), 0);
+        ASSERT_EQ(layerAlpha.CreateGreyscale(c.w, c.h).Take(), 0);
+        const CQPixelFormat pf(c.format);
+        const int sampleBytes = pf.Is16bit() ? 2 : 1, channels = pf.GetChannelCount();
+        for (LONG y = 0; y < c.h; ++y) {
+            BYTE *row = nullptr, *rc = nullptr, *ra = nullptr;
+            raster->GetRow(row, y).Take();
+            layerColour.GetRow(rc, y).Take();
+            layerAlpha.GetRow(ra, y).Take();
+            for (size_t i = 0; i < raster->GetBytesPerRow(); ++i) row[i] = next();
+            for (LONG x = 0; x < c.w; ++x) {
+                const BYTE* px = row + size_t(x) * channels * sampleBytes;
+                for (int k = 0; k < 3; ++k) rc[3 * x + k] = px[(pf.IsGreyscale() ? 0 : k) * sampleBytes + sampleBytes - 1];
+                ra[x] = pf.HasAlpha() ? px[(channels - 1) * sampleBytes + sampleBytes - 1] : 255;
+            }
+            raster->ReleaseRow(y);
+            layerColour.ReleaseRow(y);
+            layerAlpha.ReleaseRow(y);
+        }
+        CComPtr<IQGLGraphicDoc> layer = Make(eQOT_RasterLayer);
+        CComQIPtr<IQGLLayer> face(layer.p);
+        face->SetRaster(raster).Take();
+        face->SetOffset(&c.at, 0).Take();
+        face->SetOpacity(c.opacity).Take();
+        SetTypedProperty<IQGLValue06>(nullptr, nullptr, layer, 124, c.mode, 0).Take();
+        document->InsertChild(layer, true).Take();
+        const RECT rect{c.at.x, c.at.y, c.at.x + c.w, c.at.y + c.h};
+        ASSERT_EQ(QCompositeLayer(colour, &coverage, layerColour, &layerAlpha, int(std::lround(c.opacity * 255.0)),
+                                  c.mode, &rect, 0, nullptr)
+                      .Take(),
+                  0);
+    }
+    CRowIteratorBands out = Render();
+    for (LONG y = 0; y < H; ++y) {
+        const BYTE *rc = nullptr, *ra = nullptr;
+        colour.GetRow(rc, y).Take();
+        coverage.GetRow(ra, y).Take();
+        for (LONG x = 0; x < W; ++x)
+            ASSERT_EQ(Pixel(out, x, y), (std::array<BYTE, 4>{rc[3 * x], rc[3 * x + 1], rc[3 * x + 2], ra[x]}))
+                << "at " << x << ", " << y;
+        colour.ReleaseRow(y);
+        coverage.ReleaseRow(y);
+    }
 }
 
 TEST_F(HostDocumentTest, WideTreesGoDownWithoutRecursion) {

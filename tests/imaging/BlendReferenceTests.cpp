@@ -1,6 +1,7 @@
 // The row functions against a per-pixel reading of the blend rules, written
 // out plainly, on random rows with and without masks, ranges and the keep flag.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -124,8 +125,10 @@ TEST(BlendRows, EveryRowFunctionFollowsThePerPixelRules) {
     for (int mode : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20})
         for (int px : {1, 3}) {
             if (!SelectBlendRowFunction(EBlendMode(mode), px)) continue;
-            for (int variant = 0; variant < 16; ++variant) {
+            for (int variant = 0; variant < 32; ++variant) {
                 const bool layerMask = variant & 1, canvasMask = variant & 2, keep = variant & 4, withRanges = variant & 8;
+                const bool covered = variant & 16;  // every canvas mask byte 255
+                if (covered && !canvasMask) continue;
                 for (int opacity : {255, 200, 1}) {
                     SCOPED_TRACE(testing::Message() << "mode " << mode << " px " << px << " variant " << variant
                                                     << " opacity " << opacity);
@@ -133,6 +136,7 @@ TEST(BlendRows, EveryRowFunctionFollowsThePerPixelRules) {
                     auto cmask = Random(count, rng), lmask = Random(count, rng);
                     for (int i = 0; i < count; i += 7) { cmask[size_t(i)] = 0; lmask[size_t(i + 3) % count] = 255; }
                     for (int i = 0; i < count; i += 5) cmask[size_t(i)] = 255;
+                    if (covered) std::fill(cmask.begin(), cmask.end(), BYTE(255));
                     auto wantCanvas = canvas, wantMask = cmask;
                     const SBlendRangeTables* T = withRanges ? &ranges : nullptr;
                     const int layerX = 70, layerY = 131;
@@ -151,4 +155,18 @@ TEST(BlendRows, EveryRowFunctionFollowsThePerPixelRules) {
                 }
             }
         }
+}
+
+// The arithmetic forms the vectorised rows use give the tables' bytes.
+TEST(BlendRows, ArithmeticRulesEqualTheTables) {
+    const BYTE* lut = GetMask64KLUT();
+    const uint32_t* ratio = GetAlphaRatioTable();
+    const SProductRule rule;
+    for (uint32_t n = 0; n < uint32_t(kMask64KLUTSize); ++n) ASSERT_EQ(rule[n], lut[n]) << n;
+    const SBlendRules rules{};
+    for (uint32_t a = 0; a < 256; ++a) {
+        ASSERT_EQ(rules.sqrt256[a], GetSqrt256Table()[a]) << a;
+        ASSERT_EQ(RatioOfCovered(a), ratio[a * 256 + 255]) << a;
+        for (uint32_t n = 0; n < 256; ++n) ASSERT_EQ(RatioRule(a, n), ratio[a * 256 + n]) << a << " / " << n;
+    }
 }

@@ -67,6 +67,99 @@ inline uint32_t RangeAlpha(const RowState& s, const BYTE* l, const BYTE* b, uint
 
 inline BYTE Mix(uint32_t from, uint32_t to, uint32_t r) { return BYTE((from * (65536 - r) + to * r + 32768) >> 16); }
 
+// A row whose canvas is covered throughout: no canvas mask, or every byte 255.
+inline bool RowCovered(const RowState& s) {
+    if (!s.canvasMask) return true;
+    BYTE all = 255;
+    for (int32_t i = 0; i < s.count; ++i) all &= s.canvasMask[i];
+    return all == 255;
+}
+
+// The rows below carry no blend ranges, so the alpha is the mask times the
+// opacity. They go in chunks of pixels: a pass over the pixels works out
+// each one's share (and coverage), spread to its bytes, then a pass over the
+// bytes mixes. Both are arithmetic over the tables' rules with no branch or
+// look-up, so the compiler vectorises them. A pixel of alpha 0 keeps its
+// bytes and coverage, as in the general rows (its share is 0 there).
+constexpr int32_t kChunkPixels = 256;
+// Wider vectors where the processor has them, picked once at load.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define NEXA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define NEXA_VECTOR_CLONES
+#endif
+
+// Each pixel's value to each of its bytes.
+template <int Px>
+inline void Spread(const uint32_t* ofPixel, uint32_t* ofByte, int32_t pixels) {
+    for (int32_t i = 0; i < pixels; ++i)
+        for (int k = 0; k < Px; ++k) ofByte[i * Px + k] = ofPixel[i];
+}
+
+template <int Px, bool HasMask, bool HasCanvasMask, bool WriteCoverage>
+NEXA_VECTOR_CLONES void NormalRowWithoutRanges(BYTE* canvas, BYTE* coverage, const BYTE* layer, const BYTE* mask, int32_t count,
+                            uint32_t opacity) {
+    const SProductRule L;
+    uint32_t ofPixel[kChunkPixels], share[kChunkPixels * Px];
+    for (int32_t start = 0; start < count; start += kChunkPixels) {
+        const int32_t pixels = std::min(kChunkPixels, count - start);
+        for (int32_t i = 0; i < pixels; ++i) {
+            const uint32_t m = HasMask ? mask[start + i] : 255u, c = HasCanvasMask ? coverage[start + i] : 255u;
+            const uint32_t a = L[m * opacity], n = c + L[(255 - c) * a];
+            ofPixel[i] = HasCanvasMask ? RatioRule(a, n) : RatioOfCovered(a);
+            if (WriteCoverage) coverage[start + i] = BYTE(n);
+        }
+        Spread<Px>(ofPixel, share, pixels);
+        BYTE* b = canvas + size_t(start) * Px;
+        const BYTE* l = layer + size_t(start) * Px;
+        for (int32_t j = 0; j < pixels * Px; ++j) b[j] = Mix(b[j], l[j], share[j]);
+    }
+}
+
+template <int Px, class Op, bool HasMask>
+NEXA_VECTOR_CLONES void SeparableRowCovered(BYTE* canvas, const BYTE* layer, const BYTE* mask, int32_t count, uint32_t ar) {
+    const SProductRule L;
+    const uint32_t ia = 255 - ar;
+    uint32_t ofPixel[kChunkPixels], maskOfPixel[kChunkPixels], share[kChunkPixels * Px], maskOf[kChunkPixels * Px];
+    for (int32_t start = 0; start < count; start += kChunkPixels) {
+        const int32_t pixels = std::min(kChunkPixels, count - start);
+        for (int32_t i = 0; i < pixels; ++i) {
+            const uint32_t m = HasMask ? mask[start + i] : 255u;
+            ofPixel[i] = RatioOfCovered(L[m * ar]);
+            maskOfPixel[i] = m;
+        }
+        Spread<Px>(ofPixel, share, pixels);
+        Spread<Px>(maskOfPixel, maskOf, pixels);
+        BYTE* bytes = canvas + size_t(start) * Px;
+        const BYTE* l = layer + size_t(start) * Px;
+        for (int32_t j = 0; j < pixels * Px; ++j) {
+            const uint32_t b = bytes[j], m = maskOf[j], r = share[j], f = Op::Apply(L, b, uint32_t(l[j]), ar, ia);
+            const uint32_t Y = L[f * m + b * (255 - m)], v = (f * r + Y * (65536 - r) + 32768) >> 16;
+            bytes[j] = BYTE(r ? v : b);  // the share is 0 exactly where the alpha is
+        }
+    }
+}
+
+// On a covered canvas the in-place operators see n = c = 255 and x = 255.
+template <int Px, class Op, bool HasMask>
+NEXA_VECTOR_CLONES void InPlaceRowCovered(BYTE* canvas, const BYTE* layer, const BYTE* mask,
+                                          int32_t count, uint32_t ar) {
+    const SBlendRules T{};
+    uint32_t alphaOfPixel[kChunkPixels], alphaOf[kChunkPixels * Px];
+    for (int32_t start = 0; start < count; start += kChunkPixels) {
+        const int32_t pixels = std::min(kChunkPixels, count - start);
+        for (int32_t i = 0; i < pixels; ++i) alphaOfPixel[i] = T.lut[(HasMask ? mask[start + i] : 255u) * ar];
+        Spread<Px>(alphaOfPixel, alphaOf, pixels);
+        BYTE* bytes = canvas + size_t(start) * Px;
+        const BYTE* l = layer + size_t(start) * Px;
+        for (int32_t j = 0; j < pixels * Px; ++j) {
+            const uint32_t b = bytes[j], a = alphaOf[j];
+            const BYTE v = Op::Apply(T, b, uint32_t(l[j]), 255, a, 255, 255);
+            bytes[j] = a ? v : BYTE(b);
+        }
+    }
+}
+
 template <int Px>
 void BlendRowNormal(const SBlendRowContext* ctx) {
     RowState s(ctx);
@@ -75,6 +168,17 @@ void BlendRowNormal(const SBlendRowContext* ctx) {
         // Every pixel gets the full share: the canvas takes the layer, the coverage becomes full.
         std::memcpy(s.canvas, s.layer, size_t(s.count) * Px);
         if (!s.keep) std::memset(s.canvasMask, 255, size_t(s.count));
+        return;
+    }
+    if (!s.ranges) {
+        const bool covered = RowCovered(s);
+        auto row = s.layerMask ? (covered ? NormalRowWithoutRanges<Px, true, false, false>
+                                  : s.keep ? NormalRowWithoutRanges<Px, true, true, false>
+                                           : NormalRowWithoutRanges<Px, true, true, true>)
+                               : (covered ? NormalRowWithoutRanges<Px, false, false, false>
+                                  : s.keep ? NormalRowWithoutRanges<Px, false, true, false>
+                                           : NormalRowWithoutRanges<Px, false, true, true>);
+        row(s.canvas, s.canvasMask, s.layer, s.layerMask, s.count, s.opacity);
         return;
     }
     const bool fast = Px == 3 && !s.keep && s.opacity == 255 && !s.ranges;
@@ -97,6 +201,11 @@ void BlendRowSeparable(const SBlendRowContext* ctx) {
     if (!s.layerMask && !s.canvasMask && !s.ranges && s.opacity == 255) {
         // Full share and full coverage everywhere: each byte is the operator at alpha 255.
         for (int32_t i = 0; i < s.count * Px; ++i) s.canvas[i] = Op::Full(L, s.canvas[i], s.layer[i]);
+        return;
+    }
+    if (!s.ranges && RowCovered(s)) {
+        (s.layerMask ? SeparableRowCovered<Px, Op, true> : SeparableRowCovered<Px, Op, false>)(
+            s.canvas, s.layer, s.layerMask, s.count, s.opacity);
         return;
     }
     for (int32_t i = 0; i < s.count; ++i) {
@@ -205,6 +314,11 @@ template <int Px, class Op>
 void BlendRowInPlace(const SBlendRowContext* ctx) {
     RowState s(ctx);
     const BYTE* L = s.T.lut;
+    if (!s.ranges && RowCovered(s)) {
+        (s.layerMask ? InPlaceRowCovered<Px, Op, true> : InPlaceRowCovered<Px, Op, false>)(
+            s.canvas, s.layer, s.layerMask, s.count, s.opacity);
+        return;
+    }
     for (int32_t i = 0; i < s.count; ++i) {
         BYTE* b = s.canvas + size_t(i) * Px;
         const BYTE* l = s.layer + size_t(i) * Px;

@@ -4,6 +4,7 @@
 // its parent. Vector, text and adjustment layers are not drawn.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include "HostGraphic.h"
 #include "QConversions.h"
 #include "QImageServices.h"
@@ -52,47 +53,95 @@ bool IsDrawnRaster(EQGLObjectType type) {
     return type == eQOT_RasterLayer || type == eQOT_LayerKind2 || type == eQOT_LayerKind7;
 }
 
-// The raster as 24-bit colour and 8-bit coverage (255 without an alpha band);
-// 16-bit samples give their high byte.
-CErrorAutoThrow SplitRaster(const CRowIterator& raster, CRowIteratorBands& colour, CRowIteratorBands& alpha) {
-    const LONG w = raster.GetWidth(), h = raster.GetHeight();
-    const EQPixelFormat format = raster.GetPixelFormat();
-    const CQPixelFormat pf(format);
-    CErrorAutoThrow rc = colour.Create(w, h, eQPF_24BitRGB);
-    if (rc.IsError()) return rc;
-    rc = alpha.CreateGreyscale(w, h);
-    if (rc.IsError()) return rc;
-    const int channels = pf.GetChannelCount();
-    const int sampleBytes = pf.Is16bit() ? 2 : 1;
-    const int high = sampleBytes - 1;  // little-endian: the high byte comes second
-    for (LONG y = 0; y < h; ++y) {
+// Rows a raster is split in at a time: a multiple of the dissolve pattern's
+// 128 rows, so a strip's own row numbers keep the pattern's phase, and small
+// enough that the split rows are still in cache when they are composited.
+constexpr LONG kStripRows = 128;
+
+// Blue, green, red, alpha into colour and alpha, four pixels a step as
+// little-endian words (four loads and four stores in place of sixteen each).
+void SplitFourBytes(const BYTE* src, LONG w, BYTE* c, BYTE* a) {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+    LONG x = 0;
+    for (; x + 4 <= w; x += 4) {
+        uint32_t p[4], colour[3], alpha;
+        std::memcpy(p, src + 4 * x, sizeof p);
+        colour[0] = (p[0] & 0xFFFFFFu) | p[1] << 24;
+        colour[1] = ((p[1] >> 8) & 0xFFFFu) | p[2] << 16;
+        colour[2] = ((p[2] >> 16) & 0xFFu) | p[3] << 8;
+        alpha = p[0] >> 24 | (p[1] >> 24) << 8 | (p[2] >> 24) << 16 | (p[3] >> 24) << 24;
+        std::memcpy(c + 3 * x, colour, sizeof colour);
+        std::memcpy(a + x, &alpha, sizeof alpha);
+    }
+    for (; x < w; ++x) {
+        c[3 * x] = src[4 * x], c[3 * x + 1] = src[4 * x + 1], c[3 * x + 2] = src[4 * x + 2];
+        a[x] = src[4 * x + 3];
+    }
+}
+
+// How one raster row becomes 24-bit colour and 8-bit coverage (255 without an
+// alpha band); 16-bit samples give their high byte. Decided once per raster.
+struct SRowSplit {
+    enum EForm { eLookup, eLookupAlpha, eGrey, eColour } form;
+    int channels, sampleBytes;
+    bool alpha;
+
+    explicit SRowSplit(EQPixelFormat format) {
+        const CQPixelFormat pf(format);
+        channels = pf.GetChannelCount();
+        sampleBytes = pf.Is16bit() ? 2 : 1;
+        alpha = pf.HasAlpha();
+        form = format == eQPF_8BitIndexedAlpha ? eLookupAlpha
+               : pf.IsIndexedColor()          ? eLookup
+               : pf.IsGreyscale()             ? eGrey
+                                              : eColour;
+    }
+
+    void Row(const CRowIterator& raster, const BYTE* src, LONG w, BYTE* c, BYTE* a) const {
+        const int high = sampleBytes - 1;  // little-endian: the high byte comes second
+        const size_t step = size_t(channels) * sampleBytes;
+        switch (form) {
+        case eLookup:
+        case eLookupAlpha:
+            for (LONG x = 0; x < w; ++x) {
+                BYTE* dst = c + 3 * x;
+                QReadBGR(raster, src, x, dst[0], dst[1], dst[2]);
+                a[x] = form == eLookupAlpha ? src[2 * x + 1] : 255;
+            }
+            return;
+        case eGrey:
+            for (LONG x = 0; x < w; ++x) {
+                const BYTE* px = src + x * step;
+                c[3 * x] = c[3 * x + 1] = c[3 * x + 2] = px[high];
+                a[x] = alpha ? px[sampleBytes + high] : 255;
+            }
+            return;
+        case eColour:
+            if (step == 4 && alpha) return SplitFourBytes(src, w, c, a);
+            for (LONG x = 0; x < w; ++x) {
+                const BYTE* px = src + x * step;
+                for (int k = 0; k < 3; ++k) c[3 * x + k] = px[k * sampleBytes + high];
+                a[x] = alpha ? px[3 * sampleBytes + high] : 255;
+            }
+            return;
+        }
+    }
+};
+
+// Rows [top, top + rows) of the raster into the strip's first rows.
+CErrorAutoThrow SplitRows(const CRowIterator& raster, const SRowSplit& split, LONG top, LONG rows,
+                          CRowIteratorBands& colour, CRowIteratorBands& alpha) {
+    const LONG w = raster.GetWidth();
+    for (LONG y = 0; y < rows; ++y) {
         const BYTE* src = nullptr;
         BYTE* c = nullptr;
         BYTE* a = nullptr;
-        CErrorAutoThrow got = raster.GetRow(src, y);
+        CErrorAutoThrow got = raster.GetRow(src, top + y);
         if (got.IsError()) return got;
         colour.GetRow(c, y).Take();
         alpha.GetRow(a, y).Take();
-        for (LONG x = 0; x < w; ++x) {
-            BYTE* dst = c + 3 * x;
-            BYTE coverage = 255;
-            if (pf.IsIndexedColor() && format != eQPF_8BitIndexedAlpha) {
-                QReadBGR(raster, src, x, dst[0], dst[1], dst[2]);
-            } else if (format == eQPF_8BitIndexedAlpha) {
-                QReadBGR(raster, src, x, dst[0], dst[1], dst[2]);
-                coverage = src[2 * x + 1];
-            } else if (pf.IsGreyscale()) {
-                const BYTE* px = src + size_t(x) * channels * sampleBytes;
-                dst[0] = dst[1] = dst[2] = px[high];
-                if (pf.HasAlpha()) coverage = px[sampleBytes + high];
-            } else {
-                const BYTE* px = src + size_t(x) * channels * sampleBytes;
-                for (int k = 0; k < 3; ++k) dst[k] = px[k * sampleBytes + high];
-                if (pf.HasAlpha()) coverage = px[3 * sampleBytes + high];
-            }
-            a[x] = coverage;
-        }
-        raster.ReleaseRow(y);
+        split.Row(raster, src, w, c, a);
+        raster.ReleaseRow(top + y);
         colour.ReleaseRow(y);
         alpha.ReleaseRow(y);
     }
@@ -144,17 +193,40 @@ CErrorAutoThrow RenderGroup(CHostObject& group, SCanvas& canvas) {
                            TablesOf(group));
 }
 
+// A 24-bit raster is laid on as it is; any other goes through strips of
+// colour and coverage split from it, each laid at its own rows.
 CErrorAutoThrow RenderRaster(CHostObject& layer, SCanvas& canvas) {
     const CRowIteratorBands* raster = layer.Raster();
     if (!raster || !raster->IsAttached()) return QERR::Success;
-    CRowIteratorBands colour, alpha;
-    CErrorAutoThrow rc = SplitRaster(*raster, colour, alpha);
-    if (rc.IsError()) return rc;
     const POINT at = layer.GetOffset();
-    const RECT rect{at.x, at.y, at.x + colour.GetWidth(), at.y + colour.GetHeight()};
-    const int mode = BlendModeOf(layer);
-    return QCompositeLayer(canvas.colour, &canvas.coverage, colour, &alpha, OpacityOf(layer),
-                           mode == kPassThrough ? 0 : mode, &rect, 0, TablesOf(layer));
+    const LONG w = raster->GetWidth(), h = raster->GetHeight();
+    const int ownMode = BlendModeOf(layer), mode = ownMode == kPassThrough ? 0 : ownMode;
+    const int opacity = OpacityOf(layer);
+    const SBlendRangeTables* tables = TablesOf(layer);
+    if (raster->GetPixelFormat() == eQPF_24BitRGB) {
+        CRowIteratorBands colour(*raster);
+        const RECT rect{at.x, at.y, at.x + w, at.y + h};
+        return QCompositeLayer(canvas.colour, &canvas.coverage, colour, nullptr, opacity, mode, &rect, 0, tables);
+    }
+    const SRowSplit split(raster->GetPixelFormat());
+    CRowIteratorBands colour, alpha;
+    CErrorAutoThrow rc = colour.Create(w, std::min(h, kStripRows), eQPF_24BitRGB);
+    if (rc.IsError()) return rc;
+    rc = alpha.CreateGreyscale(w, std::min(h, kStripRows));
+    if (rc.IsError()) return rc;
+    for (LONG top = 0; top < h; top += kStripRows) {
+        const LONG rows = std::min(kStripRows, h - top);
+        rc = SplitRows(*raster, split, top, rows, colour, alpha);
+        if (rc.IsError()) return rc;
+        CRowIteratorBands stripColour, stripAlpha;
+        stripColour.Attach(colour, RECT{0, 0, w, rows}).Take();
+        stripAlpha.Attach(alpha, RECT{0, 0, w, rows}).Take();
+        const RECT rect{at.x, at.y + top, at.x + w, at.y + top + rows};
+        rc = QCompositeLayer(canvas.colour, &canvas.coverage, stripColour, &stripAlpha, opacity, mode, &rect, 0,
+                             tables);
+        if (rc.IsError()) return rc;
+    }
+    return QERR::Success;
 }
 
 CErrorAutoThrow RenderChildren(CHostObject& container, SCanvas& canvas) {
