@@ -305,9 +305,6 @@ struct IQGLPaint : IUnknown {
     virtual CErrorAutoThrow AddColourStop(double position, uint32_t colour, const double* previousMidpoint) = 0;
     virtual CErrorAutoThrow AddTransparencyStop(double position, double opacity, const double* previousMidpoint) = 0;
 };
-using IQGLAdjustmentTraits = IQGLExtendedAdjustment;
-inline constexpr IID IID_IQGLAdjustmentTraits = IID_IQGLExtendedAdjustment;
-constexpr uint32_t kQGLAdjustmentMustRender = 4;
 
 // The writer's names for the adjustment record and its parameter object.
 using IQGLAdjustmentLayer = IQGLAdjustment;
