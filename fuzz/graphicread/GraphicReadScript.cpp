@@ -1,11 +1,15 @@
 // A layered format module made of bytes. The first bytes choose the set-up;
 // then each step's first byte picks a callback and the following bytes fill
 // its record: sizes one off, counts beyond their blocks, names without a NUL,
-// layers before the header, long runs of nested groups.
+// layers before the header, long runs of nested groups, and vector layers
+// with their shapes and shared resources. A read is silent, or asks a user
+// who answers the font question with OK or Cancel.
 #include "GraphicReadScript.h"
 #include <memory>
 #include <utility>
 #include "HostDocument.h"
+#include "ShapeScript.h"
+#include "afxdriver.h"
 #include "../ReadScriptParts.h"
 #include "conduits/graphicread/GraphicReadConduit.h"
 
@@ -14,6 +18,21 @@ namespace {
 using namespace readscript;
 
 constexpr int kMaxGroupRun = 2000;
+
+// A user who presses OK or Cancel, a few times at most, by the script's byte.
+class CScriptUser final : public IDialogDriver {
+public:
+    explicit CScriptUser(uint8_t choices) : m_choices(choices) {}
+    bool Step(CDialogSession& session) override {
+        if (m_steps >= 4) return false;
+        session.Click((m_choices >> m_steps++) & 1 ? IDOK : IDCANCEL);
+        return true;
+    }
+
+private:
+    uint8_t m_choices;
+    int m_steps = 0;
+};
 
 void AddLayer(CScriptBytes& in, SConduit* conduit) {
     std::unique_ptr<SLayerData> layer = LayerRecord(in);
@@ -126,18 +145,22 @@ int RunGraphicReadScript(const uint8_t* data, size_t size) {
     if (factories.CreateDocument(document.Slot()).Take()) return 0;
     CEncodeParmsHolder parms(EQiroFileFormats(in.Bit() ? 45 : 19));
     const int begun = HostModelCounters().changesBegun, ended = HostModelCounters().changesEnded;
+    const bool alpha = in.Bit(), silent = in.Bit();
+    CScriptUser user(in.Byte());
+    CDialogDriverScope asked(&user);
     {
         CGraphicReadConduit conduit;
         if (conduit.SetUpForGraphic(parms.Get(), document, factories.Objects(), factories.Properties(),
-                                    factories.Values(), in.Bit(), true)
+                                    factories.Values(), alpha, silent)
                 .Take())
             return 0;
         SConduit* record = conduit.GetConduit();
         while (in.More()) {
-            switch (in.Byte() % 4) {
+            switch (in.Byte() % 5) {
             case 0: AddLayer(in, record); break;
             case 1: Records(in, record); break;
             case 2: Rasters(in, record); break;
+            case 3: SendVectorStep(in, record); break;
             default: GroupRun(in, record); break;
             }
         }

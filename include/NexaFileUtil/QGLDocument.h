@@ -6,6 +6,7 @@
 #include "AdjustmentSettings.h"
 #include "BlendRanges.h"
 #include "EncodeParms.h"
+#include "QColorRef.h"
 #include "QGLModel.h"
 #include "QLiveStyle.h"
 #include "QPixelFormat.h"
@@ -175,6 +176,27 @@ struct IQGLContainer : IUnknown {
     virtual ~IQGLContainer() = default;
     virtual CErrorAutoThrow SetContainerBounds(const RECT* bounds, int a, int b) = 0;
     virtual RECT GetContainerBounds() = 0;
+    // The laid-out bounds of a text (x1, y1, x2, y2); false when unknown.
+    virtual bool GetBoundsRect(SQRECT* out, int a, int b, bool c) = 0;
+};
+
+// The text interface of a text object (type 18).
+NEXA_DECLARE_IID(IQGLText, "{A165131D-78D5-4C40-8355-CBA0385BED36}");
+struct IQGLText : IUnknown {
+    virtual ~IQGLText() = default;
+    virtual CErrorAutoThrow GetFirstCharacter(IQGLGraphicDoc** out, int flags) = 0;
+    virtual CErrorAutoThrow SetPosition(double x, double y) = 0;
+    virtual CErrorAutoThrow GetPosition(double* x, double* y) = 0;
+    // Fits the text to the path; answers the alignment to use and gives two offsets.
+    virtual int32_t FitToPath(double offsets[2], int32_t alignment, IQGLGraphicDoc* path) = 0;
+    virtual void SetPerCharacterPositions(bool on) = 0;
+};
+
+// Answered by texts and their characters; a character answers its code.
+NEXA_DECLARE_IID(IQGLCharacter, "{6AA370F9-59FC-41EE-A419-E600AD221678}");
+struct IQGLCharacter : IUnknown {
+    virtual ~IQGLCharacter() = default;
+    virtual uint16_t GetCharCode() = 0;
 };
 
 // Layers of kind 8.
@@ -208,6 +230,60 @@ struct IQGLExtendedAdjustment : IUnknown {
     virtual ~IQGLExtendedAdjustment() = default;
     // Negative on failure; out receives a counted reference.
     virtual int32_t GetAdjustmentObject(IUnknown** out) = 0;
+};
+
+// Vector objects' geometry: a box (type 4), a box with two corner values
+// (type 12), a shape made from a centre and a count (type 15), and the
+// transform of all three.
+NEXA_DECLARE_IID(IQGLBox, "{45172A84-63DD-4EBF-9D08-01694AF9B097}");
+struct IQGLBox : IUnknown {
+    virtual ~IQGLBox() = default;
+    virtual CErrorAutoThrow SetBox(const SQGLRectD& box, int flags) = 0;
+    virtual SQGLRectD GetBox() = 0;
+};
+
+NEXA_DECLARE_IID(IQGLCornerBox, "{6A0BA606-63F9-4295-BEE3-7DC542C076ED}");
+struct IQGLCornerBox : IUnknown {
+    virtual ~IQGLCornerBox() = default;
+    virtual CErrorAutoThrow SetCornerBox(const SQGLRectD& box, double first, double second, void* reserved1,
+                                         void* reserved2) = 0;
+    virtual SQGLRectD GetCornerBox(double* first, double* second) = 0;
+};
+
+NEXA_DECLARE_IID(IQGLCentredShape, "{7F069C83-9804-4610-8679-A069BBBAC9E7}");
+struct IQGLCentredShape : IUnknown {
+    virtual ~IQGLCentredShape() = default;
+    virtual CErrorAutoThrow SetPointCount(int32_t count, int flags) = 0;
+    virtual CErrorAutoThrow SetCentre(const SQGLPointD& centre, int flags) = 0;
+    virtual CErrorAutoThrow CompleteCentredShape(int flags) = 0;
+    virtual int32_t GetPointCount() = 0;
+    virtual SQGLPointD GetCentre() = 0;
+};
+
+NEXA_DECLARE_IID(IQGLTransform, "{0AB095E6-4EA7-4C14-9199-B62A8B7077DC}");
+struct IQGLTransform : IUnknown {
+    virtual ~IQGLTransform() = default;
+    virtual CErrorAutoThrow SetTransform(const CQMatrix3x3& matrix, int flags) = 0;
+    virtual CQMatrix3x3 GetTransform() = 0;
+};
+
+// A material (type 43): a plain colour, or a paint, pattern or texture
+// object, and a second paint (a texture over the first).
+NEXA_DECLARE_IID(IQGLMaterial, "{2A726F1D-0AEC-47D1-B586-2013B556CD2D}");
+struct IQGLMaterial : IUnknown {
+    virtual ~IQGLMaterial() = default;
+    virtual CErrorAutoThrow SetColour(uint32_t colour) = 0;
+    virtual CErrorAutoThrow SetPaint(IQGLGraphicDoc* paint) = 0;
+    virtual CErrorAutoThrow SetSecondPaint(IQGLGraphicDoc* paint) = 0;
+};
+
+// A gradient paint (type 5): its stops in order. Each stop after the first
+// passes the midpoint between it and the one before (0 to 1), else null.
+NEXA_DECLARE_IID(IQGLPaint, "{BB0F5B49-943C-40CC-9AED-DCF0030E53F2}");
+struct IQGLPaint : IUnknown {
+    virtual ~IQGLPaint() = default;
+    virtual CErrorAutoThrow AddColourStop(double position, uint32_t colour, const double* previousMidpoint) = 0;
+    virtual CErrorAutoThrow AddTransparencyStop(double position, double opacity, const double* previousMidpoint) = 0;
 };
 
 // What an adjustment layer tells a writer: flag 4 means a target that

@@ -117,7 +117,28 @@ struct SQGLDoublesView {
     const double* values;
 };
 
+// Geometry in document units, as vector objects take it.
+struct SQGLPointD {
+    double x, y;
+};
+static_assert(sizeof(SQGLPointD) == 16);
+struct SQGLRectD {
+    double x1, y1, x2, y2;
+};
+static_assert(sizeof(SQGLRectD) == 32);
+
+// Copy flag: the copy carries the object's properties.
+constexpr uint32_t kQGLCopyProperties = 0x800;
+
 struct IQGLGraphicDoc;
+
+// The character style of a text or character: a view of its owner's style
+// properties. AssignStyle copies another's style into the owner.
+NEXA_DECLARE_IID(IQGLCharStyle, "{4E2B9D71-6C3A-4F85-B0D7-9A1E5C3F2864}");
+struct IQGLCharStyle : IUnknown {
+    virtual ~IQGLCharStyle() = default;
+    virtual CErrorAutoThrow AssignStyle(IQGLCharStyle* other) = 0;
+};
 
 // A value object: answers the typed interface of its value type.
 NEXA_DECLARE_IID(IQGLValue, "{8E0F3C59-1B7D-4F2A-9C64-3D5A7B1E2F90}");
@@ -216,8 +237,15 @@ struct IQGLGraphicDoc : IUnknown {
     virtual CErrorAutoThrow AddProperty(IQGLProperty* property, int flags) = 0;
     virtual CErrorAutoThrow ObtainValue(EQGLPropertyId id, EQGLValueType type, IQGLValue** out, uint32_t flags) = 0;
     virtual CErrorAutoThrow GetProperty(IQGLProperty** out, EQGLPropertyId id, uint32_t flags) = 0;
-    virtual bool HasProperty(EQGLPropertyId id) = 0;
+    virtual bool HasProperty(EQGLPropertyId id, uint32_t flags) = 0;
+    // True when the object had the property.
+    virtual bool RemoveProperty(EQGLPropertyId id, uint32_t flags) = 0;
     virtual EQGLObjectType GetObjectType() = 0;
+    // A new object of the same type with one reference; with
+    // kQGLCopyProperties it carries copies of the properties' values.
+    virtual CErrorAutoThrow CopyObject(IQGLGraphicDoc** out, uint32_t flags) = 0;
+    // The object's character style (text objects and their characters).
+    virtual CErrorAutoThrow GetCharStyle(IQGLCharStyle** out) = 0;
     virtual CErrorAutoThrow GetChild(int index, IQGLGraphicDoc** out) = 0;
     // 101 when the child would stand deeper than the model allows, or is
     // null, this object, or one of its parents.

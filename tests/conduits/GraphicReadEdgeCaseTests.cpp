@@ -270,14 +270,6 @@ rasterdibalpha 2 2 1,1,1 alpha=9
     EXPECT_EQ(Name(At({1})), u"Layer 3");
 }
 
-TEST_F(GraphicReadTest, ShapesAreNotTakenYetButTheirRecordIsFreed) {
-    ASSERT_EQ(SetUpConduit().Take(), 0);
-    SShapeData shape{};
-    EXPECT_EQ(conduit->AddShape(&shape).Take(), 124);
-    EXPECT_EQ(conduit->EndShapeLayer().Take(), 124);
-    EXPECT_EQ(conduit->Finish().Take(), 0);
-}
-
 }  // namespace
 
 namespace {

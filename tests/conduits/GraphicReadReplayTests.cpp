@@ -47,13 +47,7 @@ TEST_F(GraphicReadTest, GroupsFarDeeperThanTheModelEndCleanly) {
     EXPECT_EQ(conduit->Finish().Take(), 0);
     // A refused layer's change is ended too.
     EXPECT_EQ(HostModelCounters().changesBegun - begun, HostModelCounters().changesEnded - ended);
-    int depth = 0;
-    for (CComPtr<IQGLGraphicDoc> at = At({0}); at && at->GetChildCount() > 0; ++depth) {
-        CComPtr<IQGLGraphicDoc> child;
-        at->GetChild(0, child.Slot()).Take();
-        at = child;
-    }
-    EXPECT_LE(depth, kHostMaxContainerLevels);
+    EXPECT_LE(FirstChildDepth(At({0})), kHostMaxContainerLevels);
 }
 
 }  // namespace

@@ -49,6 +49,16 @@ protected:
         }
         return object;
     }
+    // Levels below an object, following each first child.
+    static int FirstChildDepth(IQGLGraphicDoc* top) {
+        int depth = 0;
+        for (CComPtr<IQGLGraphicDoc> object = top; object && object->GetChildCount() > 0; ++depth) {
+            CComPtr<IQGLGraphicDoc> child;
+            object->GetChild(0, child.Slot()).Take();
+            object = child;
+        }
+        return depth;
+    }
     static CComQIPtr<IQGLLayer> Layer(IQGLGraphicDoc* object) { return CComQIPtr<IQGLLayer>(object); }
     static std::u16string Name(IQGLGraphicDoc* object) { return object ? object->GetName().GetString() : u"(none)"; }
     template <class I>

@@ -245,8 +245,11 @@ public:
     CErrorAutoThrow ObtainValue(EQGLPropertyId i, EQGLValueType t, IQGLValue** o, uint32_t f) override {
         return m_real->ObtainValue(i, t, o, f);
     }
-    bool HasProperty(EQGLPropertyId id) override { return m_real->HasProperty(id); }
+    bool HasProperty(EQGLPropertyId id, uint32_t f) override { return m_real->HasProperty(id, f); }
+    bool RemoveProperty(EQGLPropertyId id, uint32_t f) override { return m_real->RemoveProperty(id, f); }
     EQGLObjectType GetObjectType() override { return m_real->GetObjectType(); }
+    CErrorAutoThrow CopyObject(IQGLGraphicDoc** o, uint32_t f) override { return m_real->CopyObject(o, f); }
+    CErrorAutoThrow GetCharStyle(IQGLCharStyle** o) override { return m_real->GetCharStyle(o); }
     CErrorAutoThrow GetChild(int i, IQGLGraphicDoc** o) override { return m_real->GetChild(i, o); }
     CErrorAutoThrow InsertChild(IQGLGraphicDoc* c, bool n) override { return m_real->InsertChild(c, n); }
     CErrorAutoThrow RemoveChild(IQGLGraphicDoc* c) override { return m_real->RemoveChild(c); }

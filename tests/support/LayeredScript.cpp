@@ -1,6 +1,7 @@
 // The layered test-document player: one line, one delivery through the
 // conduit's callback table.
 #include "LayeredScript.h"
+#include "LayeredScriptParts.h"
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -13,60 +14,10 @@
 
 namespace {
 
-using Fields = std::map<std::string, std::string>;
-
-template <uint32_t I, class... Args>
-auto Call(SConduit* conduit, Args... args) {
-    auto callback = conduit->Callback<I>();
-    using Result = decltype(callback(conduit->Handle(), args...));
-    if (!callback) return Result{};
-    return callback(conduit->Handle(), args...);
-}
-
-std::vector<LONG> Numbers(const std::string& text) {
-    std::vector<LONG> values;
-    std::string list = text;
-    for (char& ch : list)
-        if (ch == ':') ch = ',';
-    std::stringstream in(list);
-    std::string item;
-    while (std::getline(in, item, ','))
-        if (!item.empty()) values.push_back(LONG(std::stol(item, nullptr, 0)));
-    return values;
-}
-
-long Number(const Fields& fields, const std::string& key, long fallback = 0) {
-    auto it = fields.find(key);
-    return it == fields.end() ? fallback : std::stol(it->second, nullptr, 0);
-}
-
-std::string Text(const Fields& fields, const std::string& key) {
-    auto it = fields.find(key);
-    if (it == fields.end()) return {};
-    std::string text = it->second;
-    for (char& c : text)
-        if (c == '_') c = ' ';
-    return text;
-}
-
-template <size_t N>
-void PutText(char (&field)[N], const std::string& text) {
-    std::strncpy(field, text.c_str(), N - 1);
-}
+using namespace layeredscript;
 
 RECT RectOf(const std::vector<LONG>& v) {
     return v.size() == 4 ? RECT{v[0], v[1], v[2], v[3]} : RECT{};
-}
-
-void Fill(CRowIteratorBands& image, LONG w, LONG h, EQPixelFormat format, const std::vector<LONG>& c) {
-    const CColorRef colour(BYTE(c.size() > 0 ? c[0] : 0), BYTE(c.size() > 1 ? c[1] : 0), BYTE(c.size() > 2 ? c[2] : 0),
-                           BYTE(c.size() > 3 ? c[3] : 255));
-    image.Create(w, h, format, &colour).Take();
-}
-
-void Grey(CRowIteratorBands& image, LONG w, LONG h, long value) {
-    const CColorRef colour{BYTE(value), BYTE(value), BYTE(value)};
-    image.CreateGreyscale(w, h, &colour).Take();
 }
 
 // An 8-bit indexed image of one index over a grey-ramp palette.
@@ -202,7 +153,9 @@ int PlayLayeredScript(const std::string& text, SConduit* c) {
                 words.push_back(w);
         }
         auto word = [&](size_t i) -> LONG { return i < words.size() ? LONG(std::stol(words[i], nullptr, 0)) : 0; };
-        if (verb == "header") {
+        if (PlayShapeLine(verb, words, f, c, rc)) {
+            continue;
+        } else if (verb == "header") {
             PlayHeader(f, c, rc);
         } else if (verb == "grid") {
             SGridGuideInfo grid{};

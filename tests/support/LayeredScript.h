@@ -16,6 +16,22 @@
 //   rasterimage | rasterdib | rasterdibalpha W H R,G,B [alpha=A]
 //   channel W H VALUE [name=NAME] [at=X,Y]
 //   selection X Y W H VALUE
+//   material [name= type=T points=A,B,C,D stops=POS,COLOUR,MID,.. opacity=POS,OP,MID,.. count=N opcount=N]
+//   resource NAME W H R,G,B                  rasterresource NAME W H R,G,B [alpha=A]
+//   shape kind=K [name= visible= set=1 mode261= link= children= size=KINDDATASIZE
+//         frame=X,Y,H,W values=A,B transform=9 doubles points=X,Y;.. pointcount=
+//         width= scale= join= ends=S1,S2,S3,S4 endmode= custom=W,H endsize=W,H flag42= dashes=.. dashcount=
+//         fill=FLAGS stroke=FLAGS, and per paint (fill or stroke prefix): color= index=
+//         type= stops= opacity= count= values=A,B switches=A,B]
+//   endshapes
+// A text shape (kind=1) takes [align= x= y= matrix=9 doubles tmode= pathoffset=
+//   perchar= runcount= runs=RUN;RUN;..], a run being t:TEXT (one character
+//   run a byte, '_' a space), c:CODE, l:LINEVALUE, p:CODE:X:Y, a:X:Y[:W:H]
+//   (an attachment with a W x H raster), k:KIND (an empty run of that kind)
+//   or s:KEY=VALUE,.. a character style (face= facefill=N size= points=
+//   weight= charset= tracking= ems= spacing= align= flag172= visflag=
+//   visibility= flags=SIX_DIGITS width=), its face '_' for a space.
+// A paint's index names a gradient, pattern and texture position alike.
 // Names take '_' for a space. Unknown lines are skipped.
 #pragma once
 #include <string>

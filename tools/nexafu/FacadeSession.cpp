@@ -2,8 +2,10 @@
 #include "FacadeSession.h"
 #include <cstdio>
 #include <cstring>
+#include "NexaControls.h"
 #include "afxdriver.h"
 #include "afxmsg.h"
+#include "winfont.h"
 
 namespace {
 
@@ -20,9 +22,19 @@ const char* AnswerName(int answer) {
     }
 }
 
+// The desktop's installed faces (listed once) and their metrics.
+void UseDesktopFonts() {
+    NexaSetFontFaceProvider([] {
+        static const std::vector<std::u16string> faces = NexaSystemFontFaces();
+        return faces;
+    });
+    NexaSetFontMetricsProvider(NexaSystemFontMetrics);
+}
+
 }  // namespace
 
 CFacadeSession::CFacadeSession(bool userInterface, std::string profile) : m_hook(std::move(profile)) {
+    UseDesktopFonts();
     if (const QiroErrorCode created = CFileUtility::CreateSingleton(userInterface).Take(); created != 0) {
         m_failure = "the facade was not created (error " + std::to_string(created) + ")";
         return;

@@ -1,7 +1,7 @@
 // nexafu layers FILE [--alpha] [--silent]: the file opened into a document
 // of the in-process host through the facade's layered open, then printed: a
-// document line, one line a layer indented by its group, the alpha channels
-// and the selection.
+// document line, one line a layer or vector object indented by its group,
+// the alpha channels, the selection and the shared resources.
 #include "LayersCommand.h"
 #include <cstdio>
 #include <cstring>
@@ -9,6 +9,7 @@
 #include <vector>
 #include "FacadeSession.h"
 #include "HostDocument.h"
+#include "LayersShapes.h"
 #include "QRowIterator.h"
 #include "StatusSink.h"
 
@@ -74,6 +75,10 @@ bool HasMaskChild(IQGLGraphicDoc* object) {
 void PrintLayer(IQGLGraphicDoc* object, int depth) {
     CComQIPtr<IQGLLayer> layer(object);
     std::string line(size_t(depth) * 2, ' ');
+    if (const std::string shape = VectorObjectLine(object); !shape.empty()) {
+        std::printf("%s%s\n", line.c_str(), shape.c_str());
+        return;
+    }
     line += KindOf(object) + " \"" + Utf8(object->GetName()) + "\"";
     if (layer) {
         CRowIteratorBands raster;
@@ -110,7 +115,7 @@ void PrintTree(IQGLGraphicDoc* root) {
         if (!child) continue;
         const int depth = int(stack.size()) - 1;
         PrintLayer(child, depth);
-        if (child->GetChildCount() > 0 && child->GetObjectType() != eQOT_MaskLayer && depth + 1 < kMaxDepth)
+        if (child->GetChildCount() > 0 && ListsChildren(child) && depth + 1 < kMaxDepth)
             stack.push_back({child, 0});
     }
 }
@@ -132,6 +137,7 @@ void PrintDocument(IQGLGraphic* document, IQGLGraphicDoc* object) {
     }
     std::printf("channels: %s\n", channels.empty() ? "none" : channels.c_str());
     std::printf("selection: %s\n", document->HasSelection() ? "yes" : "none");
+    PrintSharedResources(document);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "GraphicReadConduit.h"
 #include "GraphicReadSteps.h"
 #include "NexaColorMgr.h"
-#include "QFFRelease.h"
 
 CGraphicReadConduit::CGraphicReadConduit() noexcept {
     m_palette.size = SPaletteData::kSize;
@@ -26,6 +25,7 @@ CGraphicReadConduit::~CGraphicReadConduit() {
 }
 
 void CGraphicReadConduit::Cleanup() noexcept {
+    sm_apFontSubstitutions.clear();
     if (m_compositeIsTarget && m_rasterTarget && m_rasterTarget->IsAttached()) {
         m_rasterTarget->Detach();
         m_rasterTarget = nullptr;
@@ -75,19 +75,6 @@ CErrorAutoThrow CGraphicReadConduit::GetEncodeValue32(uint32_t* value) {
     if (!m_encodeParms || !value) return QERR::InvalidArgument;
     *value = uint32_t(m_encodeParms->imageSizeChoice);
     return QERR::Success;
-}
-
-// Vector objects and named resources are not taken yet; the shape record
-// is still the receiver's to free.
-CErrorAutoThrow CGraphicReadConduit::AddShape(SShapeData* shape) {
-    if (shape) FreeShape(shape).Take();
-    return QERR::NotSupported;
-}
-CErrorAutoThrow CGraphicReadConduit::EndShapeLayer() { return QERR::NotSupported; }
-CErrorAutoThrow CGraphicReadConduit::AddMaterialResource(SMaterialData*) { return QERR::NotSupported; }
-CErrorAutoThrow CGraphicReadConduit::AddNamedResource(SNamedResourceData*) { return QERR::NotSupported; }
-CErrorAutoThrow CGraphicReadConduit::AddNamedRasterResource(SNamedRasterResourceData*) {
-    return QERR::NotSupported;
 }
 
 // Write-side operations, asked of a reader.

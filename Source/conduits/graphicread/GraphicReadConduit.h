@@ -1,13 +1,14 @@
 // CGraphicReadConduit: the conduit through which a format module delivers a
 // layered file into the host's document model: document records, the
-// composite, layers of every kind, extra alpha channels and a selection.
-// Vector objects, materials and named resources are not taken yet (124).
+// composite, layers of every kind, extra alpha channels and a selection,
+// vector objects with their paints, and the shared resources they use.
 //
 // One request: construct on the stack, one set-up, the module's callbacks,
 // Finish, Reset on some roads, destruction. Never shared between threads.
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 #include "ColorSpec.h"
 #include "ConduitRasterRecords.h"
@@ -16,8 +17,15 @@
 #include "OpenOptions.h"
 #include "QGLDocument.h"
 #include "QGLModel.h"
+#include "afxcoll.h"
 #include "atlbase.h"
 #include "conduits/VConduit.h"
+
+// A missing face and the face put in its place.
+struct SFontSubstitution {
+    CString missing;
+    CString replacement;
+};
 
 class CGraphicReadConduit : public VConduit {
 public:
@@ -54,6 +62,28 @@ public:
 
     // The thumbnail rule: 0, or 603 when no thumbnail could be made.
     CErrorAutoThrow MakeThumbnailResult(CRowIteratorBands* target, CRowIteratorBands* source, SThumbnailSpecs* specs);
+
+    // Text (text/). Fills a text object made for a shape of kind 1 from the
+    // record's text part: 101 for a malformed part or missing objects, 148
+    // for an object without the text interface, 100 when the user cancels a
+    // face replacement.
+    CErrorAutoThrow CreateTextObject(IQGLGraphicDoc* text, const STextData& data);
+    // One character style onto the character template.
+    CErrorAutoThrow CreateTextExCharStyleProperties(const SCharStyle& style, const int32_t* lineValue,
+                                                    IQGLGraphicDoc* characterTemplate);
+    // The faces of a text and of its characters against the installed ones.
+    CErrorAutoThrow ResolveFonts(IQGLGraphicDoc* text);
+    // The face to use for `face`; sets it on the object when it differs. 100 on Cancel.
+    CErrorAutoThrow ReplaceMissingFont(const CString& face, IQGLGraphicDoc* object, CString& replacement);
+    // Fits the texts of a finished vector layer to their paths (levels below 2).
+    CErrorAutoThrow PostProcessTextObjects(IQGLGraphicDoc* layer);
+    // A style's tracking below level 3: thousandths of an em (176) and whole ems (188).
+    CErrorAutoThrow PixelsToEms7(const SCharStyle& style, int32_t& thousandths, double& ems);
+
+    // Installed face names, rebuilt for every text object; and the faces put
+    // in place of missing ones within one text object. Module-wide.
+    static CStringArray sm_astrInstalledFonts;
+    static std::vector<std::unique_ptr<SFontSubstitution>> sm_apFontSubstitutions;
 
 private:
     enum EModeFlags : uint32_t {
@@ -119,6 +149,28 @@ private:
     CString MakeRasterLayerName(bool noAlpha);
     CErrorAutoThrow DeliverRasterLayer(QMMBlock* dib, QMMBlock* alphaBlock, const CRowIteratorBands* image);
     CErrorAutoThrow DeliverAlphaChannel(SAlphaChannelData& channel);
+
+    // Vector objects, their paints and line ends, shared resources.
+    CErrorAutoThrow AddShapeRecord(SShapeData& shape);
+    void CountShapeGroupChild(uint32_t kind, uint32_t expectedChildren, IQGLGraphicDoc* object);
+    CErrorAutoThrow CreateShapeObject(uint32_t kind, CComPtr<IQGLGraphicDoc>& out);
+    CErrorAutoThrow FillShapeObject(SShapeData& shape, IQGLGraphicDoc* object);
+    CErrorAutoThrow SetPathGeometry(const SPathData& path, IQGLGraphicDoc* object);
+    CErrorAutoThrow SetBoxGeometry(const SStrokeFill& area, IQGLGraphicDoc* object);
+    CErrorAutoThrow SetCornerBoxGeometry(const SStrokeFill& area, IQGLGraphicDoc* object);
+    CErrorAutoThrow SetCentredShapeGeometry(const SPathData& path, IQGLGraphicDoc* object);
+    CErrorAutoThrow SetShapeTransform(const SPathData& path, IQGLGraphicDoc* object);
+    CErrorAutoThrow AddOutlinePath(const SPathData& path, IQGLGraphicDoc* object, bool withPoints, double shift);
+    CErrorAutoThrow SetStrokeAndFill(const SStrokeFill& area, IQGLGraphicDoc* object);
+    CErrorAutoThrow SetPaintProperties(const SShapePaint& paint, bool has, bool isStroke, IQGLGraphicDoc* object);
+    CErrorAutoThrow SetLineEnds(const SStrokeFill& area, CComPtr<IQGLGraphicDoc>& holder);
+    CErrorAutoThrow CreateLineEnd(const SLineEnd& end, EQGLPropertyId id, IQGLGraphicDoc* holder);
+    CErrorAutoThrow CreateMaterial(const SShapePaint& paint, CComPtr<IQGLGraphicDoc>& out);
+    CErrorAutoThrow BuildPaint(const SGradientPaint& gradient, CComPtr<IQGLGraphicDoc>& out);
+    CErrorAutoThrow FindVectorObjectByIndex(int32_t index, CComPtr<IQGLGraphicDoc>& out);
+    void InsertResource(IQGLGraphicDoc* object);
+    CErrorAutoThrow AddNamedRaster(EQGLObjectType type, const char (&name)[513], CRowIteratorBands* raster,
+                                   std::vector<SResourceEntry>& table);
 
     uint16_t NativeVersion() const noexcept { return m_encodeParms ? m_encodeParms->version : 0; }
     uint16_t PaletteColours(RGBQUAD* entries) const noexcept;

@@ -13,16 +13,6 @@ namespace {
 constexpr EQGLPropertyId kProp155 = 155, kProp153 = 153, kPropPathLink = 156;
 constexpr IID kCharacterInterface = MakeGuid("{6AA370F9-59FC-41EE-A419-E600AD221678}");
 
-// An enumerator the conduit deletes on every road.
-struct SEnumerator {
-    IQGLEnumerator* p = nullptr;
-    ~SEnumerator() {
-        if (p) p->Destroy(true);
-    }
-    IQGLEnumerator* operator->() const noexcept { return p; }
-    explicit operator bool() const noexcept { return p != nullptr; }
-};
-
 // A finishing step whose failure does not end the read.
 template <class Step>
 void Ignoring(Step&& step) {

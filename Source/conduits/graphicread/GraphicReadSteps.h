@@ -88,6 +88,19 @@ CComQIPtr<I> Ask(From* object) {
     return object ? CComQIPtr<I>(object) : CComQIPtr<I>();
 }
 
+// An enumerator of the host, destroyed when the holder goes.
+struct SEnumerator {
+    IQGLEnumerator* p = nullptr;
+    SEnumerator() = default;
+    SEnumerator(const SEnumerator&) = delete;
+    SEnumerator& operator=(const SEnumerator&) = delete;
+    ~SEnumerator() {
+        if (p) p->Destroy(true);
+    }
+    IQGLEnumerator* operator->() const noexcept { return p; }
+    explicit operator bool() const noexcept { return p != nullptr; }
+};
+
 // String resources the reader names objects with.
 inline constexpr UINT kStrRasterLayer = 21407;
 inline constexpr UINT kStrNumberedLayer = 21408;

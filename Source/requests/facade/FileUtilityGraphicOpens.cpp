@@ -77,7 +77,7 @@ CErrorAutoThrow CFileUtility::OpenImageGraphic(const WCHAR* path, IQGLGraphic* d
         request.bSilent = silent;
         request.bFastSmall = fastSmall;
         request.bRawUnprocessed = rawUnprocessed;
-        OpenImageFile(&request).Take();
+        OpenImageFile(&request).ThrowIfError();
         m_bAutoRotate = request.bAutoRotate != 0;
         m_dRawScale = request.dRawScale;
         m_nRawValueA = request.nRawValueA;

@@ -100,8 +100,7 @@ std::vector<CComPtr<IQGLGraphicDoc>> CollectItems(CHostObject& parent, EQGLObjec
 CErrorAutoThrow CHostDocumentFactories::CreateObject(EQGLObjectType type, IQGLGraphicDoc** out) {
     if (out) *out = nullptr;
     if (!out || !IsMadeByFactory(type)) return QERR::InvalidArgument;
-    if (type == eQOT_Document) return HandOut<IQGLGraphicDoc>(new CHostGraphic, out);
-    return HandOut<IQGLGraphicDoc>(new CHostObject(type), out);
+    return HandOut<IQGLGraphicDoc>(NewHostObject(type), out);
 }
 
 CErrorAutoThrow CHostDocumentFactories::CreateEnumerator(IQGLEnumerator** out, IQGLGraphicDoc* parent,

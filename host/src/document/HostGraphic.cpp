@@ -2,10 +2,14 @@
 #include "HostGraphic.h"
 #include <vector>
 
+namespace {
+constexpr EQGLPropertyId kHostResolutionProperty = 166;
+}  // namespace
+
 CHostGraphic::CHostGraphic() : CHostObject(eQOT_Document) {
     EncodeParmsInit(m_parms);
     m_resources = new CHostObject(eQOT_ResourceCollection);
-    m_objectSet = new CHostObject(eQOT_ObjectSet);
+    m_objectSet = NewHostObject(eQOT_ObjectSet);
     m_grid = NewHostGrid();
     m_guides = NewHostGuides();
 }
@@ -153,6 +157,10 @@ CErrorAutoThrow CHostGraphic::SetPixelFormat(EQPixelFormat format) {
 CErrorAutoThrow CHostGraphic::SetResolution(const SQGLResolution* resolution) {
     if (!resolution) return QERR::InvalidArgument;
     m_resolution = *resolution;
+    // The document's resolution property tells texts their point size.
+    CComPtr<IQGLValue> value;
+    ObtainValue(kHostResolutionProperty, eQVT_Resolution, value.Slot(), 0).Take();
+    if (CComQIPtr<IQGLValue17> typed{value.p}) typed->Set(*resolution).Take();
     return QERR::Success;
 }
 

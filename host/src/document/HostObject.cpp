@@ -7,7 +7,8 @@
 
 namespace {
 constexpr uint32_t kLayerFace = 1, kContainerFace = 2, kFrameFace = 4, kAdjustmentFace = 8, kExtendedFace = 16,
-                   kAlphaFace = 32, kRasterFace = 64, kKind2Face = 128, kKind3Face = 256, kGroupFace = 512;
+                   kAlphaFace = 32, kRasterFace = 64, kKind2Face = 128, kKind3Face = 256, kGroupFace = 512,
+                   kTextFace = 1024, kCharacterFace = 2048;
 
 uint32_t FacesOf(EQGLObjectType type) {
     switch (type) {
@@ -25,9 +26,10 @@ uint32_t FacesOf(EQGLObjectType type) {
         case eQOT_Adjustment11:
         case eQOT_Adjustment12:
         case eQOT_Adjustment14: return kLayerFace | kExtendedFace;
+        case eQOT_Text: return kContainerFace | kTextFace | kCharacterFace;
+        case eQOT_TextCharacter: return kCharacterFace;
         case eQOT_Document:
         case eQOT_ShapeGroup:
-        case eQOT_Text:
         case eQOT_ResourceCollection:
         case eQOT_ObjectSet: return kContainerFace;
         default: break;
@@ -55,6 +57,7 @@ bool CHostObject::Answers(REFIID iid) const {
                 {&IID_IQGLExtendedAdjustment, kExtendedFace}, {&IID_IQGLAlphaChannel, kAlphaFace},
                 {&IID_IQGLRasterLayer, kRasterFace},  {&IID_IQGLLayerKind2, kKind2Face},
                 {&IID_IQGLLayerKind3, kKind3Face},    {&IID_IQGLLayerGroup, kGroupFace},
+                {&IID_IQGLText, kTextFace},           {&IID_IQGLCharacter, kCharacterFace},
                 {&IID_IQGLAdjustmentTraits, kAdjustmentFace | kExtendedFace}};
     for (const auto& row : rows)
         if (*row.iid == iid) return (faces & row.face) != 0;
@@ -73,6 +76,8 @@ void* CHostObject::Answer(REFIID iid) {
     if (iid == IID_IQGLRasterLayer) return static_cast<IQGLRasterLayer*>(this);
     if (iid == IID_IQGLLayerKind2) return static_cast<IQGLLayerKind2*>(this);
     if (iid == IID_IQGLLayerKind3) return static_cast<IQGLLayerKind3*>(this);
+    if (iid == IID_IQGLText) return static_cast<IQGLText*>(this);
+    if (iid == IID_IQGLCharacter) return static_cast<IQGLCharacter*>(this);
     if (iid == IID_IQGLAdjustmentTraits) return static_cast<IQGLAdjustmentTraits*>(this);
     return static_cast<IQGLLayerGroup*>(this);
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <vector>
+#include "HostText.h"
 #include "HostUnknown.h"
 
 class CHostObject : public IQGLGraphicDoc,
@@ -18,6 +19,8 @@ class CHostObject : public IQGLGraphicDoc,
                     public IQGLLayerKind2,
                     public IQGLLayerKind3,
                     public IQGLLayerGroup,
+                    public IQGLText,
+                    public IQGLCharacter,
                     public IQGLAdjustmentTraits {
 public:
     explicit CHostObject(EQGLObjectType type) : m_type(type) {}
@@ -30,8 +33,13 @@ public:
     CErrorAutoThrow AddProperty(IQGLProperty* property, int flags) override;
     CErrorAutoThrow ObtainValue(EQGLPropertyId id, EQGLValueType type, IQGLValue** out, uint32_t flags) override;
     CErrorAutoThrow GetProperty(IQGLProperty** out, EQGLPropertyId id, uint32_t flags) override;
-    bool HasProperty(EQGLPropertyId id) override { return m_properties.count(id) != 0; }
+    bool HasProperty(EQGLPropertyId id, uint32_t) override {
+        return m_properties.count(id) != 0 || m_references.count(id) != 0;
+    }
+    bool RemoveProperty(EQGLPropertyId id, uint32_t flags) override;
     EQGLObjectType GetObjectType() override { return m_type; }
+    CErrorAutoThrow CopyObject(IQGLGraphicDoc** out, uint32_t flags) override;
+    CErrorAutoThrow GetCharStyle(IQGLCharStyle** out) override;
     CErrorAutoThrow GetChild(int index, IQGLGraphicDoc** out) override;
     CErrorAutoThrow InsertChild(IQGLGraphicDoc* child, bool notify) override;
     CErrorAutoThrow RemoveChild(IQGLGraphicDoc* child) override;
@@ -92,6 +100,15 @@ public:
     // IQGLContainer
     CErrorAutoThrow SetContainerBounds(const RECT* bounds, int, int) override;
     RECT GetContainerBounds() override { return m_containerBounds; }
+    bool GetBoundsRect(SQRECT* out, int a, int b, bool c) override;
+    // IQGLText
+    CErrorAutoThrow GetFirstCharacter(IQGLGraphicDoc** out, int flags) override;
+    CErrorAutoThrow SetPosition(double x, double y) override;
+    CErrorAutoThrow GetPosition(double* x, double* y) override;
+    int32_t FitToPath(double offsets[2], int32_t alignment, IQGLGraphicDoc* path) override;
+    void SetPerCharacterPositions(bool on) override;
+    // IQGLCharacter
+    uint16_t GetCharCode() override;
     // IQGLFrame
     void SetFrameValue(int32_t value) override { m_frameValue = value; }
     int32_t GetFrameType() override { return m_frameValue; }
@@ -117,6 +134,10 @@ public:
     IQGLGraphic* Document() const { return m_document; }
     // Containers above this object (0 for a root), counted no further than the limit.
     int Depth() const;
+    // A text's fitting calls, in order.
+    const std::vector<SHostFitCall>& FitCalls() const { return m_fitCalls; }
+    // The style properties another character style takes over.
+    void AssignStyleFrom(const CHostObject& other);
 
 protected:
     virtual void* Answer(REFIID iid);
@@ -160,9 +181,16 @@ private:
     std::unique_ptr<SAdjustmentSettings> m_adjustment;
     uint32_t m_adjustmentFlags = 0;
     CComPtr<IUnknown> m_adjustmentParameters;
+    // Text state.
+    double m_textX = 0.0, m_textY = 0.0;
+    std::vector<SHostFitCall> m_fitCalls;
 
     HOST_UNKNOWN_METHODS
 };
+
+// A new object of the type, of the class that answers the type's
+// interfaces, with no reference yet.
+CHostObject* NewHostObject(EQGLObjectType type);
 
 // Makers of the small host objects, each with no reference yet.
 IQGLStyleObject* NewHostStyleObject();

@@ -14,6 +14,7 @@ public:
     virtual ~CHostValueBase() = default;
     EHostWrite LastWrite() const { return m_lastWrite; }
     EHostRead LastRead() const { return m_lastRead; }
+    virtual IQGLValue* Clone() const = 0;
 
 protected:
     EHostWrite m_lastWrite = EHostWrite::None;
@@ -24,6 +25,7 @@ protected:
 template <class Content, class ReadForm>
 struct TStore {
     Content kept{};
+    void CopyFrom(const TStore& other) { kept = other.kept; }
     CErrorAutoThrow Put(const Content& value) {
         kept = value;
         return QERR::Success;
@@ -38,6 +40,7 @@ struct TStore {
 template <class Interface>
 struct TStore<Interface*, Interface*> {
     CComPtr<Interface> kept;
+    void CopyFrom(const TStore& other) { kept = other.kept; }
     CErrorAutoThrow Put(Interface* const& value) {
         kept = value;
         return QERR::Success;
@@ -49,6 +52,10 @@ struct TStore<Interface*, Interface*> {
 template <>
 struct TStore<CRowIteratorBands*, CRowIteratorBands> {
     std::unique_ptr<CRowIteratorBands> kept;
+    void CopyFrom(const TStore& other) {
+        kept.reset(other.kept ? new CRowIteratorBands(*other.kept) : nullptr);
+        if (kept && kept->IsAttached()) kept->OwnCopy().Take();
+    }
     CErrorAutoThrow Put(CRowIteratorBands* const& value) {
         kept.reset(value);
         return QERR::Success;
@@ -64,6 +71,7 @@ struct TStore<CRowIteratorBands*, CRowIteratorBands> {
 template <>
 struct TStore<CIPTC*, CIPTC> {
     std::unique_ptr<CIPTC> kept;
+    void CopyFrom(const TStore& other) { kept.reset(other.kept ? new CIPTC(*other.kept) : nullptr); }
     CErrorAutoThrow Put(CIPTC* const& value) {
         kept.reset(value ? new CIPTC(*value) : nullptr);
         return QERR::Success;
@@ -78,6 +86,7 @@ struct TStore<CIPTC*, CIPTC> {
 template <class Element, class View>
 struct TListStore {
     std::vector<Element> kept;
+    void CopyFrom(const TListStore& other) { kept = other.kept; }
     CErrorAutoThrow Put(const View& view) {
         if (view.count && !ViewData(view)) return QERR::InvalidArgument;
         kept.assign(ViewData(view), ViewData(view) + view.count);
@@ -121,6 +130,12 @@ protected:
         m_lastWrite = how;
         return m_store.Put(value);
     }
+    template <class Same>
+    IQGLValue* CloneAs() const {
+        auto* copy = new Same;
+        copy->m_store.CopyFrom(m_store);
+        return copy;
+    }
     void* AnswerValue(REFIID iid) {
         if (iid == IID_IUnknown || iid == IID_IQGLValue || iid == nexa::InterfaceId<Interface>::value)
             return static_cast<Interface*>(this);
@@ -131,12 +146,17 @@ protected:
 
 template <class Interface>
 class CHostValue final : public TValueCore<Interface> {
+public:
+    IQGLValue* Clone() const override { return this->template CloneAs<CHostValue>(); }
+
+private:
     void* Answer(REFIID iid) { return this->AnswerValue(iid); }
     HOST_UNKNOWN_METHODS
 };
 
 class CHostPathValue final : public TValueCore<IQGLValuePath> {
 public:
+    IQGLValue* Clone() const override { return CloneAs<CHostPathValue>(); }
     CErrorAutoThrow AddPathPoint(const SPathNode& node) override {
         m_lastWrite = EHostWrite::Build;
         m_store.kept.push_back(node);
@@ -150,6 +170,7 @@ private:
 
 class CHostDoublesValue final : public TValueCore<IQGLValue38> {
 public:
+    IQGLValue* Clone() const override { return CloneAs<CHostDoublesValue>(); }
     CErrorAutoThrow Append(double value) override {
         m_lastWrite = EHostWrite::Build;
         m_store.kept.push_back(value);
@@ -163,6 +184,7 @@ private:
 
 class CHostLineEndValue final : public TValueCore<IQGLValue45> {
 public:
+    IQGLValue* Clone() const override { return CloneAs<CHostLineEndValue>(); }
     CErrorAutoThrow GetHolder(IQGLGraphicDoc** out) override { return Read(out, EHostRead::GetHolder); }
     CErrorAutoThrow SetHolder(IQGLGraphicDoc* const& holder) override { return Write(holder, EHostWrite::SetHolder); }
 
@@ -233,6 +255,11 @@ IQGLValue* NewHostValue(EQGLValueType type) {
 }
 
 IQGLProperty* NewHostProperty(EQGLPropertyId id) { return new CHostProperty(id); }
+
+IQGLValue* CloneHostValue(IQGLValue* value) {
+    auto* base = dynamic_cast<CHostValueBase*>(value);
+    return base ? base->Clone() : nullptr;
+}
 
 EHostRead HostLastRead(IQGLValue* value) {
     auto* base = dynamic_cast<CHostValueBase*>(value);

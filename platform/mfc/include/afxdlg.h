@@ -7,30 +7,8 @@
 #include <vector>
 #include "afxcmd.h"
 #include "afxstr.h"
+#include "winfont.h"
 
-#ifndef LF_FACESIZE
-#define LF_FACESIZE 32
-#endif
-#ifndef NEXA_LOGFONTW_DEFINED
-#define NEXA_LOGFONTW_DEFINED
-struct LOGFONTW {
-    LONG lfHeight;
-    LONG lfWidth;
-    LONG lfEscapement;
-    LONG lfOrientation;
-    LONG lfWeight;
-    BYTE lfItalic;
-    BYTE lfUnderline;
-    BYTE lfStrikeOut;
-    BYTE lfCharSet;
-    BYTE lfOutPrecision;
-    BYTE lfClipPrecision;
-    BYTE lfQuality;
-    BYTE lfPitchAndFamily;
-    WCHAR lfFaceName[LF_FACESIZE];
-};
-static_assert(sizeof(LOGFONTW) == 92);
-#endif
 
 // ---------------------------------------------------------------------------
 // Dialog templates: what the language resource data holds for one dialog.

@@ -28,30 +28,31 @@ const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT message, UINT code, UI
 
 // ---------------------------------------------------------------------------
 namespace {
-struct FontObject {
-    LOGFONTW lf;
-};
 // Kept to the end of the process: fonts of static objects may outlive any
 // other static here.
 std::map<HFONT, std::unique_ptr<CFont>>& FontWrappers() {
     static auto* wrappers = new std::map<HFONT, std::unique_ptr<CFont>>;
     return *wrappers;
 }
+constexpr int kTenthsPerInch = 720;
 }  // namespace
 
 CFont::~CFont() { DeleteObject(); }
 
 BOOL CFont::CreateFontIndirect(const LOGFONTW* lf) {
     if (!lf || m_hObject) return FALSE;
-    m_hObject = reinterpret_cast<HFONT>(new FontObject{*lf});
-    m_owned = true;
-    return TRUE;
+    m_hObject = CreateFontIndirectW(lf);
+    m_owned = m_hObject != nullptr;
+    return m_owned;
 }
 
 BOOL CFont::CreatePointFont(int pointSizeTimes10, LPCWSTR face) {
     LOGFONTW lf{};
-    lf.lfHeight = -(pointSizeTimes10 * 96 / 720);
+    HDC screen = ::GetDC(nullptr);
+    lf.lfHeight = -(pointSizeTimes10 * GetDeviceCaps(screen, LOGPIXELSY) / kTenthsPerInch);
+    ::ReleaseDC(nullptr, screen);
     lf.lfWeight = 400;
+    lf.lfCharSet = DEFAULT_CHARSET;
     wcscpy_bounded(lf.lfFaceName, LF_FACESIZE, face ? face : u"");
     return CreateFontIndirect(&lf);
 }
@@ -60,18 +61,14 @@ BOOL CFont::DeleteObject() {
     if (!m_hObject) return FALSE;
     if (m_owned) {
         FontWrappers().erase(m_hObject);
-        delete reinterpret_cast<FontObject*>(m_hObject);
+        ::DeleteObject(m_hObject);
     }
     m_hObject = nullptr;
     m_owned = false;
     return TRUE;
 }
 
-int CFont::GetLogFont(LOGFONTW* lf) const {
-    if (!lf || !m_hObject) return 0;
-    *lf = reinterpret_cast<FontObject*>(m_hObject)->lf;
-    return sizeof(LOGFONTW);
-}
+int CFont::GetLogFont(LOGFONTW* lf) const { return lf && m_hObject ? GetObjectW(m_hObject, sizeof(LOGFONTW), lf) : 0; }
 
 CFont* CFont::FromHandle(HFONT font) {
     if (!font) return nullptr;

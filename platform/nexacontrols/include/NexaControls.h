@@ -62,13 +62,13 @@ private:
     bool m_clampOnLeave = true;
 };
 
-// Where the installed font faces come from; the host sets it (fontconfig on
-// a desktop, a fixed list in tests). Without a provider no face is known.
-using NexaFontFaceProvider = std::function<std::vector<std::u16string>()>;
-void NexaSetFontFaceProvider(NexaFontFaceProvider provider);
-std::vector<std::u16string> NexaInstalledFontFaces();
+// The installed font faces come from the provider of winfont.h, which the
+// host sets (fontconfig on a desktop, a fixed list in tests).
 // The desktop's provider: the family names fontconfig knows, sorted, once each.
 std::vector<std::u16string> NexaSystemFontFaces();
+// The desktop's metrics of a face at a height in pixels, through FreeType;
+// false for a face fontconfig does not have under that family name.
+bool NexaSystemFontMetrics(const std::u16string& face, LONG pixelHeight, SNexaFontMetrics& out);
 
 // A combo box of the installed font faces.
 class CCustComboBox final : public CComboBox {

@@ -1,17 +1,6 @@
 // The combo box of installed font faces.
 #include "NexaControls.h"
 
-namespace {
-NexaFontFaceProvider& Provider() {
-    static NexaFontFaceProvider provider;
-    return provider;
-}
-}  // namespace
-
-void NexaSetFontFaceProvider(NexaFontFaceProvider provider) { Provider() = std::move(provider); }
-
-std::vector<std::u16string> NexaInstalledFontFaces() { return Provider() ? Provider()() : std::vector<std::u16string>{}; }
-
 BOOL CCustComboBox::AttachToControl(UINT id, CWnd* parent) {
     if (!m_hWnd && !SubclassDlgItem(id, parent)) return FALSE;
     ResetContent();

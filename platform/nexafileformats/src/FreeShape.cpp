@@ -1,7 +1,9 @@
 // FreeShape: a vector object record gives back every block it holds.
 #include <algorithm>
+#include <utility>
 #include "ConduitRecords.h"
 #include "QFFRelease.h"
+#include "QRowIterator.h"
 
 namespace {
 
@@ -23,7 +25,8 @@ void ReleaseStrokeFill(SStrokeFill& area) {
     ReleaseBlock(area.dashes, area.dashCount);
 }
 
-// The character styles among the runs hold stroke-and-fill blocks of their own.
+// The character styles among the runs hold stroke-and-fill blocks of their
+// own; an attachment the conduit did not take still holds its raster.
 void ReleaseRuns(STextData& text) {
     if (!text.runs) return;
     SIZE_T bytes = _QMM_GlobalSize(text.runs);
@@ -32,6 +35,8 @@ void ReleaseRuns(STextData& text) {
         size_t count = std::min<size_t>(text.runCount, bytes / sizeof(STextRun));
         for (size_t i = 0; i < count; ++i)
             if (runs[i].kind == TEXT_RUN_STYLE) ReleaseStrokeFill(runs[i].style.strokeFill);
+            else if (runs[i].kind == TEXT_RUN_ATTACHMENT)
+                delete static_cast<CRowIteratorBands*>(std::exchange(runs[i].attachment.object, nullptr));
         _QMM_GlobalUnlock(text.runs, __FILE__, __LINE__);
     }
     ReleaseBlock(text.runs, text.runCount);
