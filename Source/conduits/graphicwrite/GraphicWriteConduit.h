@@ -137,6 +137,9 @@ public:
     CErrorAutoThrow FillLayerKind8(SLayerData* layer, IQGLGraphicDoc* object);
     CErrorAutoThrow FillAdjustmentLayer(SLayerData* layer, IQGLGraphicDoc* object, bool render);
 
+    // Text objects of a vector layer: the kind data of a text shape record.
+    CErrorAutoThrow FillTextShape(SShapeData* record, IQGLGraphicDoc* text);
+
     // What the decision and the set-up left (for the layer side and tests).
     uint16_t WriteMode() const noexcept { return m_writeMode; }
     ECompositeMode CompositeMode() const noexcept { return m_compositeMode; }
