@@ -149,6 +149,8 @@ public:
     int32_t FindObjectIndex(IQGLGraphicDoc* group);
     CErrorAutoThrow FillGroupShape(SGroupData* group, IQGLGraphicDoc* object);
     CErrorAutoThrow FillPathShape(SPathData* path, IQGLGraphicDoc* object);
+    // Text objects of a vector layer: the kind data of a text shape record.
+    CErrorAutoThrow FillTextShape(SShapeData* record, IQGLGraphicDoc* text);
 
     // What the decision and the set-up left (for the layer side and tests).
     uint16_t WriteMode() const noexcept { return m_writeMode; }

@@ -107,8 +107,8 @@ CErrorAutoThrow CGraphicWriteConduit::FillShapeKind(SShapeData& record, IQGLGrap
         record.kind = kind;
         return FillGroupShape(&record.group, object);
     case SHAPE_TEXT:
-        // Texts come with their own filler.
-        return QERR::NotSupported;
+        record.kind = kind;
+        return FillTextShape(&record, object);
     case SHAPE_NONE:
         return QERR::NotSupported;
     default:
