@@ -125,8 +125,9 @@ CErrorAutoThrow CGraphicWriteConduit::GetNamedRasterResourceCount(uint32_t* coun
 CErrorAutoThrow CGraphicWriteConduit::GetMaterialResource(SMaterialData* record) {
     return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         if (!record) return QERR::InvalidArgument;
+        // Targets that take no materials were told a count of 0: nothing is past it.
         IQGLGraphicDoc* material = NextEntry(m_materials, m_materialIndex);
-        if (!material) return QERR::InvalidArgument;
+        if (!material || !DeliversMaterials()) return QERR::InvalidArgument;
         PrepareMaterialRecord(*record);
         // What the filling could not write shows in the stops.
         FillMaterialRecord(&record->paint, material).Take();
