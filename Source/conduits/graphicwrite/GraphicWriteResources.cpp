@@ -86,7 +86,8 @@ CErrorAutoThrow CGraphicWriteConduit::CollectResources() {
         const int count = collection->GetChildCount();
         for (int i = 0; i < count; ++i) {
             CComPtr<IQGLGraphicDoc> child;
-            collection->GetChild(i, child.Slot());
+            // A count above what the collection holds ends the walk at the first child it cannot give.
+            if (collection->GetChild(i, child.Slot()).Take() != QERR::Success) break;
             if (!child) continue;
             // The collection keeps its children alive for the save.
             if (CComQIPtr<IQGLGradientStops>(child.p)) m_materials.push_back(child);
