@@ -4,14 +4,18 @@
 // versions' pixel sizes, paragraphs and code-page codes; styles compared and
 // copied; blocks balanced after each test.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <vector>
 #include "GraphicReadTestSupport.h"
 #include "HostText.h"
 #include "QCodePage.h"
+#include "QGeometry.h"
 #include "support/LayerReadyConduit.h"
+#include "support/TextRecordCheck.h"
 #include "winfont.h"
 
 namespace {
@@ -90,7 +94,9 @@ protected:
     // The first text of the vector layer, filled.
     int FillFirstText() {
         record = SShapeData{};
-        return writer->FillTextShape(&record, At({0, 0})).Take();
+        const int rc = writer->FillTextShape(&record, At({0, 0})).Take();
+        for (const std::string& problem : CheckTextRecord(record)) ADD_FAILURE() << problem;
+        return rc;
     }
     std::unique_ptr<CLayerReadyConduit> writer;
     SShapeData record{};
@@ -190,8 +196,124 @@ TEST_F(GraphicWriteTextTest, NoTextOrNoTextInterfaceIsRefused) {
     EXPECT_EQ(writer->FillCharacterStyle(style, paragraph, nullptr).Take(), 101);
 }
 
+TEST_F(GraphicWriteTextTest, EachElementStartsFromACleanScratchElement) {
+    ReadThenReady("shape kind=1 name=T runs=s:face=Arial,size=20,points=1,weight=700;t:ab", 15, kVersion15);
+    ASSERT_EQ(FillFirstText(), 0);
+    const std::vector<STextRun> elements = Elements(record);
+    ASSERT_EQ(Kinds(elements), (std::vector<uint32_t>{2, 1, 1}));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&elements[1]);
+    const size_t past = offsetof(STextRun, character) + sizeof(uint32_t);
+    EXPECT_TRUE(std::all_of(bytes + past, bytes + sizeof(STextRun), [](uint8_t b) { return b == 0; }))
+        << "a character element carries nothing of the style before it";
+}
+
+TEST_F(GraphicWriteTextTest, ATextWithoutChildrenGivesNoElement) {
+    ReadThenReady("shape kind=1 name=T runs=s:face=Arial,size=20;t:ab", 15, kVersion15);
+    CComPtr<IQGLGraphicDoc> text = At({0, 0});
+    while (text->GetChildCount() > 0) {
+        CComPtr<IQGLGraphicDoc> child;
+        ASSERT_EQ(text->TakeChild(0, child.Slot()).Take(), 0);
+    }
+    ASSERT_EQ(FillFirstText(), 0);
+    EXPECT_EQ(record.text.runCount, 0u);
+}
+
+TEST_F(GraphicWriteTextTest, ALongFaceIsCutWithinItsField) {
+    ReadThenReady("shape kind=1 name=T runs=s:face=Arial,size=20;t:ab", 15, kVersion15);
+    CComPtr<IQGLGraphicDoc> character;
+    At({0, 0})->GetChild(0, character.Slot()).Take();
+    const CString face(std::u16string(300, u'\u00E9').c_str());
+    ASSERT_EQ(nexa::typed::SetTypedProperty<IQGLValue49>(factories.Properties(), factories.Values(), character, 179,
+                                                         face, 0)
+                  .Take(),
+              0);
+    ASSERT_EQ(FillFirstText(), 0);  // the checker finds every face terminated
+}
+
 // ---------------------------------------------------------------------------
 // The old versions' rules.
+
+TEST_F(GraphicWriteTextTest, VersionTwoParagraphsTakeTheMeanLineSpacingBeforeThem) {
+    ReadThenReady("shape kind=1 name=Lines runs=s:face=Arial,size=20;t:a;c:13;t:b", 6, StateOf(6, 2));
+    CComPtr<IQGLGraphicDoc> text = At({0, 0});
+    ASSERT_EQ(text->GetChildCount(), 4);
+    const double spacings[] = {0.5, 0.02, 0.7, 0.04};  // only the break and the last child count
+    for (int i = 0; i < 4; ++i) {
+        CComPtr<IQGLGraphicDoc> child;
+        text->GetChild(i, child.Slot()).Take();
+        ASSERT_EQ(nexa::typed::SetTypedProperty<IQGLValue46>(factories.Properties(), factories.Values(), child,
+                                                             178, spacings[i], 0)
+                      .Take(),
+                  0);
+    }
+    ASSERT_EQ(FillFirstText(), 0);
+    std::vector<int32_t> lines;
+    for (const STextRun& element : Elements(record))
+        if (element.kind == TEXT_RUN_LINE) lines.push_back(element.lineValue);
+    EXPECT_EQ(lines, (std::vector<int32_t>{0, 20})) << "0.02 points × 1000 at 72 per inch, plus a half, truncated";
+}
+
+TEST_F(GraphicWriteTextTest, ParagraphsOfATextInAGroupComeFromItsPathOffset) {
+    struct SCase {
+        uint16_t nativeVersion;
+        ENativeFileVersion fileVersion;
+        double offset;
+        int32_t expected;
+    };
+    const SCase cases[] = {{5, 1, 2.5, -3}, {5, 1, -2.5, 3}, {6, 2, 1.5, 30}, {6, 2, 0.0, 0}};
+    for (const SCase& c : cases) {
+        ReadThenReady("shape kind=1 name=T runs=s:face=Arial,size=20;t:ab", c.nativeVersion,
+                      StateOf(c.nativeVersion, c.fileVersion));
+        ASSERT_EQ(nexa::typed::SetTypedProperty<IQGLValue46>(factories.Properties(), factories.Values(), At({0, 0}),
+                                                             196, c.offset, 0)
+                      .Take(),
+                  0);
+        record = SShapeData{};
+        record.linkIndex = 1;
+        ASSERT_EQ(writer->FillTextShape(&record, At({0, 0})).Take(), 0);
+        const std::vector<STextRun> elements = Elements(record);
+        ASSERT_FALSE(elements.empty());
+        EXPECT_EQ(elements[0].kind, TEXT_RUN_LINE);
+        EXPECT_EQ(elements[0].lineValue, c.expected) << c.nativeVersion << " offset " << c.offset;
+        FreeText(record);
+    }
+}
+
+TEST_F(GraphicWriteTextTest, WithTheVersionFiveMarkerAnAlignedTextMovesByItsWidth) {
+    HostSetTextBounds([](IQGLGraphicDoc*, SQRECT& out) {
+        out = SQRECT{10, 0, 30, 5};
+        return true;
+    });
+    State state = StateOf(5, 1);
+    state.version5Marker = true;
+    struct SCase {
+        int32_t hostAlignment;
+        double move;  // the width (20) moved by, before the matrix's scale of 2
+    };
+    for (const SCase& c : {SCase{2, -10.0}, SCase{1, -20.0}, SCase{0, 0.0}}) {
+        ReadThenReady("shape kind=1 name=T runs=s:face=Arial,size=20;t:ab", 5, state);
+        CComPtr<IQGLGraphicDoc> text = At({0, 0});
+        CComPtr<IQGLGraphicDoc> first;
+        text->GetChild(0, first.Slot()).Take();
+        ASSERT_EQ(nexa::typed::SetTypedProperty<IQGLValue14>(factories.Properties(), factories.Values(), first, 183,
+                                                             c.hostAlignment, 0)
+                      .Take(),
+                  0);
+        CQMatrix3x3 scaled;
+        scaled.SetCell(0, 0, 2.0);
+        scaled.SetCell(1, 1, 2.0);
+        ASSERT_EQ(nexa::typed::SetTypedProperty<IQGLValue53>(factories.Properties(), factories.Values(), text, 67,
+                                                             scaled, 0)
+                      .Take(),
+                  0);
+        ASSERT_EQ(CComQIPtr<IQGLText>(text.p)->SetPosition(0.5, 0.5).Take(), 0);
+        ASSERT_EQ(FillFirstText(), 0);
+        EXPECT_EQ(record.text.matrix[0], 2.0);
+        EXPECT_EQ(record.text.matrix[2], c.move / 2.0) << "alignment " << c.hostAlignment;
+        FreeText(record);
+    }
+    HostSetTextBounds({});
+}
 
 TEST_F(GraphicWriteTextTest, VersionFiveWritesAParagraphFirstPixelSizesAndCodePageCodes) {
     const UINT codePage = GetSystemACP();
