@@ -14,6 +14,8 @@
 
 class CFileFormatOptions;
 class CFlatReadConduit;
+class CGraphicReadConduit;
+class CGraphicWriteConduit;
 class CStatusControl;
 struct INexaCommand;
 
@@ -203,6 +205,27 @@ private:
     CErrorAutoThrow CreateImageCodec();
     CString ImageFormatsFolder() const;
     CErrorAutoThrow GetPostScriptResourcesLocation(CString& location);
+    // The layered open's steps around and after the decode.
+    static constexpr WORD kHandBackCommand = 33733;
+    static HWND ThreadMainWindow();
+    // Takes the hand-back command when it is the first command waiting.
+    static bool TakeQueuedHandBackCommand();
+    void HandOffRawEdit(const WCHAR* path, IQGLGraphic* document, CGraphicReadConduit& conduit);
+    void ResetExifOrientation(IQGLGraphic* document, const WCHAR* function);
+    // Cancel in the hand-back warning raises 100.
+    void HandBackCommand(const WCHAR* path, bool silent, bool removedCommand);
+    static void OpenGraphicTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
+    CErrorAutoThrow AttachDepthMap(IQGLGraphic* document);
+    // The layered saves' shared steps: the document's defaults when the
+    // caller gives no encode parameters (110 for format 0) or thumbnail
+    // record, and the save through the conduit (into `memory` when given).
+    SEncodeParms* DocumentEncodeParms(IQGLGraphic* document, SEncodeParms* given, SEncodeParms* own);
+    SThumbnailSpecs* DocumentThumbnailSpecs(IQGLGraphic* document, SThumbnailSpecs* given, SThumbnailSpecs* own);
+    CErrorAutoThrow SaveThroughGraphicConduit(tSFILEREQUEST& request, CGraphicWriteConduit& conduit, const WCHAR* path,
+                                              IQGLGraphic* document, VQGLObjectFactory* objects, SEncodeParms* parms,
+                                              SThumbnailSpecs* specs, CStatusControl* status, const WCHAR* title,
+                                              bool askQuestions, vcQFile* memory, SEncodeParms* ownParms,
+                                              SThumbnailSpecs* ownSpecs);
     CFileFormatOptions* GetFileFmtOptions() const { return m_pFileFmtOptions; }
     void SetFileFmtOptions(CFileFormatOptions* options) { m_pFileFmtOptions = options; }
 

@@ -8,6 +8,7 @@
 #include <vector>
 #include "ConduitRasterRecords.h"
 #include "EncodeParms.h"
+#include "Exif.h"
 #include "IPTC.h"
 #include "QRowIterator.h"
 #include "SConduit.h"
@@ -125,6 +126,25 @@ int LayeredScriptVersion(const std::string& text) {
     return version;
 }
 
+namespace {
+// An EXIF block made by the file-formats library: an orientation and a
+// depth map of W x H grey pixels of one value, each when asked.
+int DeliverExif(SConduit* c, const std::map<std::string, std::string>& f) {
+    CExif exif;
+    if (f.count("orientation")) exif.PutOrientation(std::stoi(f.at("orientation"))).Take();
+    if (f.count("depth")) {
+        const auto v = Numbers(f.at("depth"));
+        CRowIteratorBands depth;
+        const CColorRef grey(BYTE(v.at(2)), BYTE(v.at(2)), BYTE(v.at(2)));
+        depth.CreateGreyscale(LONG(v.at(0)), LONG(v.at(1)), &grey).Take();
+        exif.PutDepthInfo(depth).Take();
+    }
+    QMMBlock block;
+    if (exif.GetExifMain(block).Take() != 0) return 102;
+    return Call<CONDUIT_CB_SetExifBlock>(c, &block).Take();
+}
+}  // namespace
+
 int PlayLayeredScript(const std::string& text, SConduit* c) {
     const int version = LayeredScriptVersion(text);
     if (version < 0 || !c) return 101;
@@ -184,6 +204,10 @@ int PlayLayeredScript(const std::string& text, SConduit* c) {
             PutText(creator.text1, words.empty() ? "" : words[0]);
             note(Call<CONDUIT_CB_SetCreatorInfo>(c, &creator).Take());
         } else if (verb == "exif") {
+            if (words.empty()) {
+                note(DeliverExif(c, f));
+                continue;
+            }
             const auto bytes = Numbers(words.empty() ? "" : words[0]);
             QMMBlock block = QMM_ALLOC(QMM_GHND, bytes.size());
             if (auto* to = static_cast<BYTE*>(QMM_LOCK(block))) {

@@ -3,7 +3,8 @@
 // conduit's callback table, found by raw offset. Shared by the layered test
 // image-formats module and the conduit tests.
 //
-//   nexa-layered VERSION                first line: the native-format version
+//   nexa-layered VERSION [raw]          first line: the native-format version
+//                                       ("raw": the file poses as a camera RAW file)
 //   header w=W h=H bpp=B [planes= grey= active= layers= flags= res= unit=]
 //   grid [transparent= spacing=H,V unit= value= guides=P:O,P:O]
 //   creator TEXT        layercount N      palette N
@@ -16,6 +17,8 @@
 //   rasterimage | rasterdib | rasterdibalpha W H R,G,B [alpha=A]
 //   channel W H VALUE [name=NAME] [at=X,Y]
 //   selection X Y W H VALUE
+//   exif [orientation=N] [depth=W,H,GREY]  an EXIF block made by the file-formats
+//                       library (without bytes)
 //   material [name= type=T points=A,B,C,D stops=POS,COLOUR,MID,.. opacity=POS,OP,MID,.. count=N opcount=N]
 //   resource NAME W H R,G,B                  rasterresource NAME W H R,G,B [alpha=A]
 //   shape kind=K [name= visible= set=1 mode261= link= children= size=KINDDATASIZE

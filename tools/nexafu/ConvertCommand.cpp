@@ -1,8 +1,10 @@
 // nexafu convert IN OUT: IN opened flat, its image information handed to a
 // flat save of OUT in the format --format names or OUT's extension selects
 // in the write list, with that format's stored save options (no dialog) and
-// --set fields on top. Each question the save asks is printed with its
-// answer: --yes, --no, or the box's default button.
+// --set fields on top. With --layered IN is opened into a document of the
+// in-process host and the document is saved with the layered save. Each
+// question the save asks is printed with its answer: --yes, --no, or the
+// box's default button.
 #include "ConvertCommand.h"
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "DialogCommands.h"
 #include "EncodeParms.h"
 #include "FacadeSession.h"
+#include "HostDocument.h"
 #include "ImageInfo.h"
 #include "QRowIterator.h"
 #include "StatusSink.h"
@@ -20,8 +23,9 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: nexafu convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N]\n"
-    "  FIELD as nexafu options names it; the format is OUT's extension unless --format gives its ID.\n";
+    "usage: nexafu convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] [--layered]\n"
+    "  FIELD as nexafu options names it; the format is OUT's extension unless --format gives its ID.\n"
+    "  --layered opens IN into a document and saves the document (its layers where OUT can hold them).\n";
 
 int Usage(bool asked) { return CommandUsage(kUsage, asked); }
 
@@ -31,6 +35,7 @@ struct SConvertArguments {
     EQiroFileFormats format = QFF_NONE;
     CAnswerScriptDriver::Standing answer = CAnswerScriptDriver::Standing::Default;
     std::vector<std::string> fields;
+    bool layered = false;
 };
 
 // 0 when read, else the exit code of the usage message.
@@ -41,6 +46,8 @@ int ReadArguments(int argc, char** argv, SConvertArguments& args) {
             args.answer = CAnswerScriptDriver::Standing::Yes;
         } else if (std::strcmp(word, "--no") == 0) {
             args.answer = CAnswerScriptDriver::Standing::No;
+        } else if (std::strcmp(word, "--layered") == 0) {
+            args.layered = true;
         } else if (std::strcmp(word, "--set") == 0 && i + 1 < argc) {
             args.fields.emplace_back(argv[++i]);
         } else if (std::strcmp(word, "--format") == 0 && i + 1 < argc) {
@@ -81,13 +88,26 @@ int RunConvertCommand(int argc, char** argv) {
 
     CRowIterator image;
     SImageInfo info;
+    CHostDocumentFactories factories;
+    CComPtr<IQGLGraphic> document;
     {
         SProgress progress(std::string("reading ") + args.input);
         const std::u16string input = nexa::Utf8ToUtf16(args.input);
-        const QiroErrorCode opened = facade
-                                         .OpenImageFlat(input.c_str(), image, QFF_NONE, nullptr, &info, false,
-                                                        &progress.status, nullptr, false, false, false)
-                                         .Take();
+        QiroErrorCode opened = 0;
+        if (args.layered) {
+            opened = factories.CreateDocument(document.Slot()).Take();
+            if (opened == 0)
+                opened = facade
+                             .OpenImageGraphic(input.c_str(), document, factories.Objects(), factories.Properties(),
+                                               factories.Values(), &progress.status, nullptr, nullptr, QFF_NONE,
+                                               nullptr, false, false, false, false, false, false)
+                             .Take();
+        } else {
+            opened = facade
+                         .OpenImageFlat(input.c_str(), image, QFF_NONE, nullptr, &info, false, &progress.status,
+                                        nullptr, false, false, false)
+                         .Take();
+        }
         if (opened != 0) return ReportRequest(opened);
     }
 
@@ -103,10 +123,14 @@ int RunConvertCommand(int argc, char** argv) {
     {
         CDialogDriverScope scope(&user);
         SProgress progress(std::string("writing ") + args.output);
-        saved = facade
-                    .SaveImageFlat(output.c_str(), image, parms.Get(), nullptr, &info, &progress.status, nullptr,
-                                   true)
-                    .Take();
+        saved = args.layered ? facade
+                                   .SaveImageGraphic(output.c_str(), document, factories.Objects(), parms.Get(),
+                                                     nullptr, &progress.status, nullptr, true)
+                                   .Take()
+                             : facade
+                                   .SaveImageFlat(output.c_str(), image, parms.Get(), nullptr, &info,
+                                                  &progress.status, nullptr, true)
+                                   .Take();
     }
     PrintShownToUser();
     if (saved == 0) std::printf("written: %s (format %u)\n", args.output, unsigned(args.format));

@@ -1,7 +1,9 @@
-// nexafu layers FILE [--alpha] [--silent]: the file opened into a document
-// of the in-process host through the facade's layered open, then printed: a
-// document line, one line a layer or vector object indented by its group,
-// the alpha channels, the selection and the shared resources.
+// nexafu layers FILE [--alpha] [--silent] [--raw-json JSON]: the file opened
+// into a document of the in-process host through the facade's layered open,
+// then printed: a document line, one line a layer or vector object indented
+// by its group, the alpha channels, the selection and the shared resources.
+// With --raw-json the RAW application's list of edited copies is consulted,
+// so a listed camera RAW file opens as its edited copy.
 #include "LayersCommand.h"
 #include <cstdio>
 #include <cstring>
@@ -15,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: nexafu layers FILE [--alpha] [--silent]\n";
+constexpr const char* kUsage = "usage: nexafu layers FILE [--alpha] [--silent] [--raw-json JSON]\n";
 constexpr int kMaxDepth = 256;
 constexpr EQGLPropertyId kPropBlendMode = 124;
 
@@ -144,6 +146,7 @@ void PrintDocument(IQGLGraphic* document, IQGLGraphicDoc* object) {
 
 int RunLayersCommand(int argc, char** argv) {
     const char* file = nullptr;
+    const char* rawJson = nullptr;
     bool alpha = false, silent = false;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
@@ -152,6 +155,7 @@ int RunLayersCommand(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "--alpha") == 0) alpha = true;
         else if (std::strcmp(argv[i], "--silent") == 0) silent = true;
+        else if (std::strcmp(argv[i], "--raw-json") == 0 && i + 1 < argc) rawJson = argv[++i];
         else if (!file && argv[i][0] != '-') file = argv[i];
         else {
             std::fputs(kUsage, stderr);
@@ -167,6 +171,7 @@ int RunLayersCommand(int argc, char** argv) {
         std::printf("facade: %s\n", session.Failure().c_str());
         return 1;
     }
+    if (rawJson) session.Facade()->SetVKRJsonPath(CString(nexa::Utf8ToUtf16(rawJson).c_str()));
     CHostDocumentFactories factories;
     CComPtr<IQGLGraphic> document;
     if (factories.CreateDocument(document.Slot()).Take() != 0) return ReportRequest(QERR::OutOfMemory);

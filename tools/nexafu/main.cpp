@@ -22,8 +22,8 @@ namespace {
 int Usage(bool asked = false) {
     std::fprintf(asked ? stdout : stderr,
                  "usage: nexafu [--language DIR] [facade [--ui] [--profile FILE] | formats | identify FILE... |\n"
-                 "              info FILE | open FILE [--format N] [--memory] | layers FILE [--alpha] [--silent] |\n"
-                 "              convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] |\n"
+                 "              info FILE | open FILE [--format N] [--memory] | layers FILE [--alpha] [--silent] [--raw-json JSON] |\n"
+                 "              convert IN OUT [--yes|--no] [--set FIELD=VALUE]... [--format N] [--layered] |\n"
                  "              gradients FILE [--save OUT] | names ... | options ... |\n"
                  "              preserve FILE [--move] [--capture] | restore FILE | cleanup FILE [--folder] |\n"
                  "              transform FILE flip-h|flip-v|rotate-90|rotate-180|rotate-270 |\n"

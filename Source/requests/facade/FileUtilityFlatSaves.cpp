@@ -17,6 +17,7 @@
 using request_arguments::RaiseForEmptyPath;
 using request_arguments::RaiseForLongPath;
 using request_arguments::TracedPath;
+using request_arguments::COwnSpecs;
 
 namespace {
 
@@ -34,21 +35,6 @@ void CheckSaveArguments(const CRowIterator& image, const SEncodeParms* parms, co
     RaiseUnless(parms && parms->size == SEncodeParms::kSize);
     RaiseUnless(!specs || specs->dib.size == SDibSpecs::kSize);
 }
-
-// Releases the palette block of a thumbnail record the operation made.
-class COwnSpecs final {
-public:
-    COwnSpecs() { m_specs.dib.size = SDibSpecs::kSize; }
-    ~COwnSpecs() {
-        if (m_specs.palette) m_specs.palette->Release();
-    }
-    COwnSpecs(const COwnSpecs&) = delete;
-    COwnSpecs& operator=(const COwnSpecs&) = delete;
-    SThumbnailSpecs* Get() noexcept { return &m_specs; }
-
-private:
-    SThumbnailSpecs m_specs{};
-};
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 // Path text helpers: separators, extensions, file names, folders and relative paths.
 #include "requests/support/PathHelpers.h"
+#include <sys/stat.h>
+#include "nexa_platform.h"
 
 namespace {
 bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/'; }
@@ -74,6 +76,11 @@ CString ResolveRelativePath(const CString& relative, const CString& baseFolder) 
 }
 
 bool FileExists(const WCHAR* path) { return path && *path && _waccess(path, 0) == 0; }
+
+bool IsRegularFile(const WCHAR* path) {
+    struct stat st{};
+    return path && *path && ::stat(nexa::ToNativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 BOOL SafeGetFileStatus(const WCHAR* path, CFileStatus& status) {
     try {

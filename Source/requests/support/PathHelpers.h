@@ -28,6 +28,8 @@ CString GetPathFolder(const CString& path);
 CString ResolveRelativePath(const CString& relative, const CString& baseFolder);
 // True when the path is non-null, non-empty and exists.
 bool FileExists(const WCHAR* path);
+// True when the path names a regular file (a symbolic link to one counts).
+bool IsRegularFile(const WCHAR* path);
 // CFile::GetStatus; an MFC exception raised inside is deleted and the
 // answer is then TRUE (callers rely on it).
 BOOL SafeGetFileStatus(const WCHAR* path, CFileStatus& status);

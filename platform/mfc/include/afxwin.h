@@ -107,6 +107,11 @@ private:
 #define AFX_MANAGE_STATE(state) AFX_MAINTAIN_STATE2 _afxManageState(state)
 
 CWinApp* AfxGetApp();
+// The calling thread's thread object: the one named for the thread, else
+// the application (whose thread runs the main window).
+CWinThread* AfxGetThread();
+// Names the calling thread's thread object; null returns to the default.
+void AfxSetThread(CWinThread* thread);
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
 void AfxSetResourceHandle(HINSTANCE resources);

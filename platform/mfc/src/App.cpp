@@ -62,6 +62,12 @@ void CWinApp::WinHelp(DWORD_PTR data, UINT command) {
 }
 
 CWinApp* AfxGetApp() { return AfxGetModuleState()->m_pCurrentWinApp; }
+
+namespace {
+thread_local CWinThread* t_thread = nullptr;
+}
+CWinThread* AfxGetThread() { return t_thread ? t_thread : AfxGetApp(); }
+void AfxSetThread(CWinThread* thread) { t_thread = thread; }
 HINSTANCE AfxGetInstanceHandle() { return AfxGetModuleState()->m_hCurrentInstanceHandle; }
 HINSTANCE AfxGetResourceHandle() { return AfxGetModuleState()->m_hCurrentResourceHandle; }
 void AfxSetResourceHandle(HINSTANCE resources) { AfxGetModuleState()->m_hCurrentResourceHandle = resources; }

@@ -62,6 +62,7 @@ Window* CreateDialogWindow(const DLGTEMPLATEDATA& tpl) {
     self.rect = tpl.rect;
     Window* dlg = Create(nullptr, self);
     dlg->kind = Kind::Dialog;
+    NotePopup(dlg);
     for (const auto& item : tpl.items) Create(dlg, item);
     return dlg;
 }
@@ -207,10 +208,15 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Window* dlg = DialogOf(Live(hwnd));
-    if (!dlg) return FALSE;
-    // Messages for controls are delivered through their dialog's queue too.
-    dlg->posted.push_back({hwnd, message, wParam, lParam});
+    Window* w = Live(hwnd);
+    if (!w) return FALSE;
+    // Messages for a dialog and its controls go through the dialog's own
+    // queue, which its modal loop empties; others wait in the thread's.
+    if (Window* dlg = DialogOf(w)) {
+        dlg->posted.push_back({hwnd, message, wParam, lParam});
+    } else {
+        PostToThread(hwnd, message, wParam, lParam);
+    }
     return TRUE;
 }
 

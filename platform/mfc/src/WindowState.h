@@ -84,5 +84,9 @@ HFONT DefaultDialogFont();
 int AskMessageBox(AfxMessageBoxRecord& box);
 // Whether a message box of these flags has the button `answer`.
 bool MessageBoxOffers(UINT flags, int answer);
+// The calling thread's queue, for windows outside dialogs.
+void PostToThread(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Records a dialog window as the newest pop-up.
+void NotePopup(Window* dialog);
 
 }  // namespace nexa::ui

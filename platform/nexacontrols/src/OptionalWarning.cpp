@@ -10,20 +10,33 @@ std::set<int>& Suppressed() {
     return types;
 }
 
-const char16_t* WarningText(int type) {
-    switch (type) {
-    case 8: return u"The file was opened, but some of its settings could not be used.";
-    case 15: return u"The file was opened, but some of its contents could not be read.";
-    case 32: return u"This file can be handed back to the program it came from.";
-    default: return u"The file was opened with a warning.";
-    }
+struct SWarning {
+    int type;
+    const char16_t* text;
+    UINT buttons;  // 0: OK, or OK and Cancel as the caller asks
+};
+
+// The hand-back warning (32) asks: Yes hands back now, No later, Cancel stops the open.
+constexpr SWarning kWarnings[] = {
+    {8, u"The file was opened, but some of its settings could not be used.", 0},
+    {15, u"The file was opened, but some of its contents could not be read.", 0},
+    {32, u"This file can be handed back to the program it came from. Hand it back now?", MB_YESNOCANCEL},
+};
+constexpr SWarning kOtherWarning = {0, u"The file was opened with a warning.", 0};
+
+const SWarning& WarningOf(int type) {
+    for (const SWarning& w : kWarnings)
+        if (w.type == type) return w;
+    return kOtherWarning;
 }
 }  // namespace
 
 int COptionalWarning::Present(int type, bool withCancel, bool defaultCancel, LPCWSTR text, HWND parent, int) {
     if (IsSuppressed(type)) return IDOK;
-    UINT flags = MB_ICONWARNING | (withCancel ? MB_OKCANCEL : MB_OK) | (withCancel && defaultCancel ? MB_DEFBUTTON2 : 0);
-    return MessageBoxW(parent, text && *text ? text : WarningText(type), u"Warning", flags);
+    const SWarning& warning = WarningOf(type);
+    const UINT buttons = warning.buttons ? warning.buttons : withCancel ? MB_OKCANCEL : MB_OK;
+    const UINT flags = MB_ICONWARNING | buttons | (withCancel && defaultCancel ? MB_DEFBUTTON2 : 0);
+    return MessageBoxW(parent, text && *text ? text : warning.text, u"Warning", flags);
 }
 
 void COptionalWarning::SetSuppressed(int type, bool suppressed) {

@@ -3,6 +3,10 @@
 // replaced, keeps its mode, and every refusal leaves the file byte for byte
 // with no temporary file beside it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <chrono>
+#include <thread>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +20,7 @@
 #include "NexaMemory.h"
 #include "QRowIterator.h"
 #include "atlcomtime.h"
+#include "nexa_filefaults.h"
 #include "wstr.h"
 
 namespace {
@@ -191,6 +196,109 @@ TEST_F(FileTurnTest, WithoutACodecEveryFileChangeIs101) {
     EXPECT_EQ(facade->UpdateMetadataEx(Path("x.jpg").c_str(), &date, QMMBlock(), nullptr, QFF_JPG).Take(),
               QERR::InvalidArgument);
     EXPECT_EQ(FileCount(), 0u);
+}
+
+// A turn killed part way: a child turns a large JPEG through the facade and
+// is killed with SIGKILL at delays stepped across the whole turn and at each
+// step of the commit. The file is always the old or the new version, whole
+// and with its mode, with at most one temporary file beside it.
+class KilledTurnTest : public FileTurnTest {
+protected:
+    void SetUp() override {
+        FileTurnTest::SetUp();
+        StartFacade();
+        WritePicture("big.jpg", 2400, 1792);
+        fs::permissions(m_files / "big.jpg", fs::perms(0640));
+        m_old = Content("big.jpg");
+        ASSERT_EQ(facade->TransformFile(Path("big.jpg").c_str(), eTransformRotate90).Take(), 0);
+        m_new = Content("big.jpg");
+        ASSERT_NE(m_new, m_old);
+        Reset();
+    }
+    void Reset() {
+        std::ofstream(m_files / "big.jpg", std::ios::binary | std::ios::trunc) << m_old;
+        fs::permissions(m_files / "big.jpg", fs::perms(0640));
+    }
+    pid_t StartTurn(void (*prepare)() = nullptr) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (prepare) prepare();
+            ::_exit(facade->TransformFile(Path("big.jpg").c_str(), eTransformRotate90).Take() == 0 ? 0 : 1);
+        }
+        return child;
+    }
+    static int WaitFor(pid_t child) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return status;
+    }
+    // Whether the new version was in place; the old one is put back.
+    bool CheckAndReset(const std::string& when) {
+        const std::string now = Content("big.jpg");
+        const bool isNew = now == m_new;
+        EXPECT_TRUE(isNew || now == m_old) << when << ": a torn file of " << now.size() << " bytes";
+        EXPECT_EQ(fs::status(m_files / "big.jpg").permissions(), fs::perms(0640)) << when;
+        size_t temporaries = 0;
+        for (const auto& entry : fs::directory_iterator(m_files))
+            if (entry.path().filename().string().rfind("QRO", 0) == 0) {
+                ++temporaries;
+                fs::remove(entry.path());
+            }
+        EXPECT_LE(temporaries, 1u) << when;
+        if (isNew) Reset();
+        return isNew;
+    }
+    std::string m_old, m_new;
+};
+
+TEST_F(KilledTurnTest, AtDelaysSteppedAcrossTheWholeTurn) {
+    const auto started = std::chrono::steady_clock::now();
+    const int undisturbed = WaitFor(StartTurn());
+    ASSERT_TRUE(WIFEXITED(undisturbed) && WEXITSTATUS(undisturbed) == 0);
+    const auto whole = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(CheckAndReset("undisturbed"));
+    int sawOld = 0;
+    constexpr int kSteps = 200;
+    for (int step = 0; step < kSteps && !HasFailure(); ++step) {
+        const pid_t child = StartTurn();
+        ASSERT_GT(child, 0);
+        std::this_thread::sleep_for(whole * (step * 1.1 / kSteps));
+        ::kill(child, SIGKILL);
+        WaitFor(child);
+        sawOld += CheckAndReset("kill at step " + std::to_string(step)) ? 0 : 1;
+    }
+    EXPECT_GT(sawOld, 0);
+}
+
+// The codec writes its result through the same replace steps before the
+// overwriter commits, so the commit's step is the last of its kind.
+nexa::EReplaceStep g_turnKilledAt;
+int g_turnHitsLeft = 0;
+int g_stepHits[6] = {};
+void KillTurnAtStep(nexa::EReplaceStep step) {
+    if (step == g_turnKilledAt && --g_turnHitsLeft == 0) ::kill(::getpid(), SIGKILL);
+}
+void CountStep(nexa::EReplaceStep step) { ++g_stepHits[int(step)]; }
+
+TEST_F(KilledTurnTest, AtEachCommitStep) {
+    using nexa::EReplaceStep;
+    nexa::SetReplaceStepHook(&CountStep);
+    ASSERT_EQ(facade->TransformFile(Path("big.jpg").c_str(), eTransformRotate90).Take(), 0);
+    nexa::SetReplaceStepHook(nullptr);
+    ASSERT_TRUE(CheckAndReset("counted"));
+    const std::pair<EReplaceStep, bool> steps[] = {
+        {EReplaceStep::BeforeSync, false}, {EReplaceStep::AfterSync, false},   {EReplaceStep::BeforeMode, false},
+        {EReplaceStep::AfterMode, false},  {EReplaceStep::BeforeRename, false}, {EReplaceStep::AfterRename, true},
+    };
+    for (const auto& [step, newInPlace] : steps) {
+        g_turnKilledAt = step;
+        g_turnHitsLeft = g_stepHits[int(step)];
+        ASSERT_GT(g_turnHitsLeft, 0) << int(step);
+        const int status = WaitFor(StartTurn([] { nexa::SetReplaceStepHook(&KillTurnAtStep); }));
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << int(step);
+        EXPECT_EQ(CheckAndReset("step " + std::to_string(int(step))), newInPlace);
+    }
 }
 
 }  // namespace
