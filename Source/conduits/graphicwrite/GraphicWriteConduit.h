@@ -137,6 +137,19 @@ public:
     CErrorAutoThrow FillLayerKind8(SLayerData* layer, IQGLGraphicDoc* object);
     CErrorAutoThrow FillAdjustmentLayer(SLayerData* layer, IQGLGraphicDoc* object, bool render);
 
+    // Strokes and fills, paints and the resources they name, vector shapes.
+    CErrorAutoThrow FillStrokeFill(SStrokeFill* block, IQGLGraphicDoc* object);
+    CErrorAutoThrow FillLineEnds(SStrokeFill* block, IQGLGraphicDoc* lineStyle);
+    CErrorAutoThrow FillLineEnd(SLineEnd* end, IQGLGraphicDoc* lineStyle, EQGLPropertyId id);
+    CErrorAutoThrow FillPaintReference(SShapePaint* paint, IQGLGraphicDoc* object);
+    CErrorAutoThrow FillMaterialRecord(SGradientPaint* block, IQGLGraphicDoc* material);
+    CErrorAutoThrow FillMaterialData(SGradientPaint* block, IQGLGraphicDoc* material);
+    static int32_t FindMaterialIndex(IQGLGraphicDoc* object, const std::vector<IQGLGraphicDoc*>& list);
+    CErrorAutoThrow FillShapeRecord(SShapeData* record, IQGLGraphicDoc* object);
+    int32_t FindObjectIndex(IQGLGraphicDoc* group);
+    CErrorAutoThrow FillGroupShape(SGroupData* group, IQGLGraphicDoc* object);
+    CErrorAutoThrow FillPathShape(SPathData* path, IQGLGraphicDoc* object);
+
     // Text objects of a vector layer: the kind data of a text shape record,
     // one character's style, and the style elements' comparison and copy.
     CErrorAutoThrow FillTextShape(SShapeData* record, IQGLGraphicDoc* text);
@@ -200,6 +213,13 @@ protected:
     CErrorAutoThrow DropOpaqueAlphaBlock(QMMBlock& alphaDib);
     void DestroyEnumerator(IQGLEnumerator*& enumerator) noexcept;
     CErrorAutoThrow CollectResources();
+    // The shapes' and resources' own steps.
+    CErrorAutoThrow FillPaintSide(SShapePaint& paint, uint8_t& present, IQGLGraphicDoc* object,
+                                  const struct SWritePaintProperties& ids);
+    void FillGeometry(SStrokeFill& block, IQGLGraphicDoc* object);
+    bool DeliversMaterials() const noexcept;
+    CErrorAutoThrow FillShapeKind(SShapeData& record, IQGLGraphicDoc* object);
+    int32_t OldListGroupIndex(IQGLGraphicDoc* group);
 
     // Members in the order of the conduit's record.
     uint32_t m_newLayerList = 1;

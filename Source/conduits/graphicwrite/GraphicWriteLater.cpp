@@ -1,6 +1,5 @@
 // What the graphic write conduit does not serve yet: the other layer kinds,
-// vector shapes, alpha channels and selection, materials and named
-// resources answer 124 (not supported) until they are built.
+// alpha channels and selection answer 124 (not supported) until they are built.
 #include "GraphicWriteConduit.h"
 
 CErrorAutoThrow CGraphicWriteConduit::FillGroupLayer(SLayerData*, IQGLGraphicDoc*) { return QERR::NotSupported; }
@@ -13,20 +12,10 @@ CErrorAutoThrow CGraphicWriteConduit::FillAdjustmentLayer(SLayerData*, IQGLGraph
     return QERR::NotSupported;
 }
 
-CErrorAutoThrow CGraphicWriteConduit::GetShape(SShapeData*) { return QERR::NotSupported; }
 CErrorAutoThrow CGraphicWriteConduit::GetAlphaChannelCount(uint32_t*) { return QERR::NotSupported; }
 CErrorAutoThrow CGraphicWriteConduit::GetFirstAlphaChannel(bool, SAlphaChannelData*) { return QERR::NotSupported; }
 CErrorAutoThrow CGraphicWriteConduit::GetNextAlphaChannel(bool, SAlphaChannelData*) { return QERR::NotSupported; }
 CErrorAutoThrow CGraphicWriteConduit::FreeAlphaChannel(SAlphaChannelData*) { return QERR::NotSupported; }
 CErrorAutoThrow CGraphicWriteConduit::ResetAlphaChannelEnumeration() { return QERR::NotSupported; }
 CErrorAutoThrow CGraphicWriteConduit::GetSelectionMask(SSelectionMaskData*) { return QERR::NotSupported; }
-CErrorAutoThrow CGraphicWriteConduit::GetMaterialResourceCount(uint32_t*) { return QERR::NotSupported; }
-CErrorAutoThrow CGraphicWriteConduit::GetNamedResourceCount(uint32_t*) { return QERR::NotSupported; }
-CErrorAutoThrow CGraphicWriteConduit::GetNamedRasterResourceCount(uint32_t*) { return QERR::NotSupported; }
-CErrorAutoThrow CGraphicWriteConduit::GetMaterialResource(SMaterialData*) { return QERR::NotSupported; }
-CErrorAutoThrow CGraphicWriteConduit::GetNamedResource(SNamedResourceData*) { return QERR::NotSupported; }
-CErrorAutoThrow CGraphicWriteConduit::GetNamedRasterResource(SNamedRasterResourceData*) {
-    return QERR::NotSupported;
-}
-// The resource lists stay empty until the resources are written.
-CErrorAutoThrow CGraphicWriteConduit::CollectResources() { return QERR::Success; }
+

@@ -270,6 +270,7 @@ CErrorAutoThrow CGraphicWriteConduit::FillCharacterStyle(SCharStyle& style, int3
                                                          IQGLGraphicDoc* character) {
     if (!character) return QERR::InvalidArgument;
     const ENativeFileVersion version = m_nativeFileVersion;
+    if (CErrorAutoThrow filled = FillStrokeFill(&style.strokeFill, character); filled.IsError()) return filled;
 
     CString face;
     if (GetTypedProperty<IQGLValue49>(character, tprop::kFaceName, &face) && !face.IsEmpty()) {
