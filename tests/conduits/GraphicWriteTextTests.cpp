@@ -15,7 +15,7 @@
 #include "QCodePage.h"
 #include "QGeometry.h"
 #include "support/LayerReadyConduit.h"
-#include "support/TextRecordCheck.h"
+#include "support/ShapeRecordCheck.h"
 #include "winfont.h"
 
 namespace {
@@ -56,17 +56,10 @@ std::vector<uint32_t> Kinds(const std::vector<STextRun>& elements) {
     return kinds;
 }
 
-// What a module's free does with a text record: every reference its elements hold, then the block.
+// What a module's free does with a text record.
 void FreeText(SShapeData& record) {
-    IBinAccessor* block = std::exchange(record.text.runs, nullptr);
-    if (!block) return;
-    auto* runs = static_cast<STextRun*>(_QMM_GlobalLock(block, __FILE__, __LINE__));
-    for (uint32_t i = 0; runs && i < record.text.runCount; ++i) {
-        if (runs[i].kind == TEXT_RUN_STYLE) CGraphicWriteConduit::ReleaseStyleBlocks(runs[i].style);
-        if (runs[i].kind == TEXT_RUN_ATTACHMENT) delete static_cast<CRowIteratorBands*>(runs[i].attachment.object);
-    }
-    _QMM_GlobalUnlock(block, __FILE__, __LINE__);
-    block->Release();
+    record.kind = SHAPE_TEXT;
+    ReleaseShapeReferences(record);
 }
 
 class GraphicWriteTextTest : public GraphicReadTest {
