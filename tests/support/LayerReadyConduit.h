@@ -16,6 +16,7 @@ public:
         bool newBlendModes = true;
         uint16_t writeMode = eGWM_Layered;
         bool keep16Bits = false;
+        bool version5Marker = false;
     };
 
     // 101 without a document that answers the object interface.
@@ -33,6 +34,7 @@ public:
         m_newBlendModes = state.newBlendModes;
         m_writeMode = state.writeMode;
         m_keep16Bits = state.keep16Bits;
+        m_version5Marker = state.version5Marker;
         if (CErrorAutoThrow made = AllocateImageRecord(); made.IsError()) return made;
         m_imageRecord->attributes.width = document->GetWidth();
         m_imageRecord->attributes.height = document->GetHeight();

@@ -11,11 +11,13 @@
 #include "QPixelFormat.h"
 #include "QRowIterator.h"
 #include "SConduit.h"
+#include "ShapeRecordCheck.h"
 
 namespace {
 
 using Fields = std::map<std::string, std::string>;
 constexpr size_t kMostLayers = 4096;
+constexpr size_t kMostShapes = 4096;
 
 template <uint32_t I, class... Args>
 int Call(SConduit* conduit, Args... args) {
@@ -142,6 +144,29 @@ void RecordLayer(SRecordedCall& call, const SLayerData& layer) {
         call.problems.push_back("transparency and image sizes differ");
 }
 
+// A text's element block beside its record (the record's reference cleared);
+// other kinds as their bytes, references cleared.
+void RecordShape(SRecordedCall& call, const SShapeData& shape) {
+    constexpr size_t kText = offsetof(SShapeData, text), kPath = offsetof(SShapeData, path);
+    constexpr size_t kStrokeFill = kPath + offsetof(SPathData, strokeFill);
+    if (shape.kind == SHAPE_TEXT) {
+        CRecorder::CopyRecord(call, shape, {{kText + offsetof(STextData, runs), sizeof(void*)}});
+    } else if (shape.kind != SHAPE_GROUP && shape.kind != SHAPE_NONE) {
+        constexpr size_t kFill = kStrokeFill + offsetof(SStrokeFill, fill) + offsetof(SShapePaint, gradient);
+        constexpr size_t kStroke = kStrokeFill + offsetof(SStrokeFill, stroke) + offsetof(SShapePaint, gradient);
+        CRecorder::CopyRecord(call, shape,
+                              {{kPath + offsetof(SPathData, points), sizeof(void*)},
+                               {kStrokeFill + offsetof(SStrokeFill, dashes), sizeof(void*)},
+                               {kFill + offsetof(SGradientPaint, colorStops), 2 * sizeof(void*)},
+                               {kStroke + offsetof(SGradientPaint, colorStops), 2 * sizeof(void*)}});
+    } else {
+        CRecorder::CopyRecord(call, shape, {});
+    }
+    if (call.result != 0 || shape.kind != SHAPE_TEXT) return;
+    for (std::string& problem : CheckTextRecord(shape)) call.problems.push_back(std::move(problem));
+    CRecorder::CopyBlock(call, shape.text.runs, size_t(shape.text.runCount) * sizeof(STextRun), "elements");
+}
+
 class CPlayer {
 public:
     CPlayer(SConduit* conduit, SEncodeLog& log) : m_c(conduit), m_rec(log) {}
@@ -159,7 +184,7 @@ public:
         else if (verb == "composite") Composite();
         else if (verb == "thumbnail") Thumbnail();
         else if (verb == "reset") m_rec.Begin(CONDUIT_CB_ResetLayerEnumeration, Call<CONDUIT_CB_ResetLayerEnumeration>(m_c));
-        else if (verb == "layers") Layers();
+        else if (verb == "layers") Layers(f.count("shapes") != 0);
         else if (verb == "layer") Layer(f);
         else if (verb == "free") Free(f);
         else if (verb == "setparms") SetParms(f);
@@ -257,14 +282,30 @@ private:
         thumbnail->image.Detach();
         thumbnail->alpha.Detach();
     }
-    void Layers() {
+    void Layers(bool shapes) {
         m_rec.Begin(CONDUIT_CB_ResetLayerEnumeration, Call<CONDUIT_CB_ResetLayerEnumeration>(m_c));
         for (size_t i = 0; i < kMostLayers; ++i) {
             auto layer = std::make_unique<SLayerData>();
             const int rc = Call<CONDUIT_CB_GetLayer>(m_c, layer.get());
             RecordLayer(m_rec.Begin(CONDUIT_CB_GetLayer, rc), *layer);
+            if (shapes && rc == 0) Shapes();
             m_rec.Begin(CONDUIT_CB_FreeLayer, Call<CONDUIT_CB_FreeLayer>(m_c, layer.get()));
             DetachAll(*layer);
+            if (rc != 0) break;
+        }
+    }
+    // The current layer's shapes until a code; each recorded, then released as a module frees it.
+    void Shapes() {
+        for (size_t i = 0; i < kMostShapes; ++i) {
+            auto shape = std::make_unique<SShapeData>();
+            const int rc = Call<CONDUIT_CB_GetShape>(m_c, shape.get());
+            SRecordedCall& call = m_rec.Begin(CONDUIT_CB_GetShape, rc);
+            RecordShape(call, *shape);
+            if (rc == 0 && shape->kind != SHAPE_TEXT && shape->kind != SHAPE_GROUP && shape->kind != SHAPE_NONE) {
+                CRecorder::CheckText(call, shape->name, "shape name");
+                RecordPath(call, shape->path);
+            }
+            ReleaseShapeReferences(*shape);
             if (rc != 0) break;
         }
     }
@@ -306,19 +347,6 @@ private:
         if (grid.guideCount) block = QMM_ALLOC(QMM_GHND, grid.guideCount * sizeof(SGuideEntry));
         grid.guides = block;  // the conduit takes its own reference
         m_rec.Begin(CONDUIT_CB_SetGridGuideInfo, Call<CONDUIT_CB_SetGridGuideInfo>(m_c, &grid));
-    }
-    // Every shape of the current layer until a code; the module's blocks go after copying.
-    void Shapes() {
-        for (size_t i = 0; i < kMostLayers; ++i) {
-            auto shape = std::make_unique<SShapeData>();
-            const int rc = Call<CONDUIT_CB_GetShape>(m_c, shape.get());
-            SRecordedCall& call = m_rec.Begin(CONDUIT_CB_GetShape, rc);
-            CRecorder::CopyRecord(call, *shape, {});
-            CRecorder::CheckText(call, shape->name, "shape name");
-            if (shape->kind != SHAPE_TEXT && shape->kind != SHAPE_GROUP && shape->kind != SHAPE_NONE)
-                RecordPath(call, shape->path);
-            if (rc != 0) break;
-        }
     }
     // Blocks in the order nodes, dashes, then fill and stroke stops; each reference released.
     static void RecordPath(SRecordedCall& call, SPathData& path) {

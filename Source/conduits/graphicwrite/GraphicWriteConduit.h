@@ -152,8 +152,18 @@ public:
     int32_t FindObjectIndex(IQGLGraphicDoc* group);
     CErrorAutoThrow FillGroupShape(SGroupData* group, IQGLGraphicDoc* object);
     CErrorAutoThrow FillPathShape(SPathData* path, IQGLGraphicDoc* object);
-    // Text objects of a vector layer: the kind data of a text shape record.
+
+    // Text objects of a vector layer: the kind data of a text shape record,
+    // one character's style, and the style elements' comparison and copy.
     CErrorAutoThrow FillTextShape(SShapeData* record, IQGLGraphicDoc* text);
+    CErrorAutoThrow FillCharacterStyle(SCharStyle& style, int32_t& paragraph, IQGLGraphicDoc* character);
+    static bool CharStyleEquals(const SCharStyle& a, const SCharStyle& b);
+    // A deep copy: the destination holds its own dash and stop blocks.
+    static CErrorAutoThrow CopyTextRun(SCharStyle& destination, const SCharStyle& source);
+    // Releases the blocks a style holds and clears their fields.
+    static void ReleaseStyleBlocks(SCharStyle& style) noexcept;
+    // Points as the desktop's pixels, plus 0.5 (callers truncate).
+    static double PointsToPixels(double value);
 
     // What the decision and the set-up left (for the layer side and tests).
     uint16_t WriteMode() const noexcept { return m_writeMode; }
