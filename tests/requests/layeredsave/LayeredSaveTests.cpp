@@ -242,6 +242,7 @@ layer kind=1 name=Plain rect=0,0,6,4 fill=1,2,3
     EXPECT_EQ(layers[0].blendMode, 3);
     EXPECT_EQ(log.Find(CONDUIT_CB_GetLayer, 0)->bands[3].Pixel(2, 2), Bytes({77}));
     EXPECT_STREQ(layers[1].name, "Plain");
+}
 
 // Texts of a vector layer: every field and element back as the script had them.
 std::vector<STextRun> ElementsOf(const SRecordedCall& call) {
