@@ -262,9 +262,8 @@ shape kind=1 name=Words x=3 y=4 align=2 tmode=2 pathoffset=1.5 matrix=2,0,10,0,2
 shape kind=1 name=Along perchar=1 runs=a:3:4:2:2;s:face=Arial,size=20,points=1;p:65:1.5:2.5;p:66:-3:4
 endshapes
 )",
-                        15, "header parms layers shapes"),
+                        15, "header\nparms\nlayers shapes\n"),
               0);
-    for (const SRecordedCall& call : log.calls) std::printf("call %u -> %d\n", call.index, call.result);
     std::vector<const SRecordedCall*> texts;
     for (size_t i = 0; const SRecordedCall* call = log.Find(CONDUIT_CB_GetShape, i); ++i)
         if (call->result == 0) texts.push_back(call);
@@ -321,7 +320,7 @@ layer kind=3 name=Vectors rect=0,0,40,40
 shape kind=1 name=Old runs=s:face=Arial,size=20;t:Ab
 endshapes
 )",
-                        5, "header parms layers shapes"),
+                        5, "header\nparms\nlayers shapes\n"),
               0);
     const SRecordedCall* text = log.Find(CONDUIT_CB_GetShape, 0);
     ASSERT_NE(text, nullptr);
