@@ -207,6 +207,8 @@ NEXA_DECLARE_IID(IQGLCharacter, "{6AA370F9-59FC-41EE-A419-E600AD221678}");
 struct IQGLCharacter : IUnknown {
     virtual ~IQGLCharacter() = default;
     virtual uint16_t GetCharCode() = 0;
+    // A positioned character's place (0, 0 when it has none).
+    virtual CErrorAutoThrow GetCharacterPosition(double* x, double* y) = 0;
 };
 
 // Layers of kind 8.

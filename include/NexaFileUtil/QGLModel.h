@@ -138,6 +138,8 @@ NEXA_DECLARE_IID(IQGLCharStyle, "{4E2B9D71-6C3A-4F85-B0D7-9A1E5C3F2864}");
 struct IQGLCharStyle : IUnknown {
     virtual ~IQGLCharStyle() = default;
     virtual CErrorAutoThrow AssignStyle(IQGLCharStyle* other) = 0;
+    // How many style values the owner holds (flags 0: its own); 0 for none.
+    virtual int32_t CountStyleValues(int flags) = 0;
 };
 
 // A value object: answers the typed interface of its value type.

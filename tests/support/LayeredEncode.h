@@ -7,10 +7,13 @@
 //
 //   header | grid | palette | parms | format | creator | exif | iptc
 //   composite | thumbnail | reset
-//   layers                        reset, then layers until a code, each freed
+//   layers [shapes]               reset, then layers until a code, each freed
+//                                 (shapes: each layer's shapes until a code first)
 //   layer [size=N] [reuse] [null] [keep]   one GetLayer (reuse: the same record as before)
 //   free [size=N]                 FreeLayer on the kept record
 //   setparms [version=N] [size=N] setformat N     setgrid [guides=N] [size=N]
+//   shapes                        GetShape until a code (blocks: nodes, dashes, fill and stroke stops)
+//   materials | named | namedraster   the count, then one more delivery than it names
 // An empty script runs "header grid palette parms format creator exif iptc layers".
 #pragma once
 #include <cstdint>

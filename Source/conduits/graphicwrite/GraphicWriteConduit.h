@@ -140,6 +140,31 @@ public:
     CErrorAutoThrow FillLayerKind3Data(SLayerData* layer, IQGLLayer* layerInterface, IQGLGraphicDoc* object);
     CErrorAutoThrow FillAlphaChannel(int index, bool fit, SAlphaChannelData* channel);
 
+    // Strokes and fills, paints and the resources they name, vector shapes.
+    CErrorAutoThrow FillStrokeFill(SStrokeFill* block, IQGLGraphicDoc* object);
+    CErrorAutoThrow FillLineEnds(SStrokeFill* block, IQGLGraphicDoc* lineStyle);
+    CErrorAutoThrow FillLineEnd(SLineEnd* end, IQGLGraphicDoc* lineStyle, EQGLPropertyId id);
+    CErrorAutoThrow FillPaintReference(SShapePaint* paint, IQGLGraphicDoc* object);
+    CErrorAutoThrow FillMaterialRecord(SGradientPaint* block, IQGLGraphicDoc* material);
+    CErrorAutoThrow FillMaterialData(SGradientPaint* block, IQGLGraphicDoc* material);
+    static int32_t FindMaterialIndex(IQGLGraphicDoc* object, const std::vector<IQGLGraphicDoc*>& list);
+    CErrorAutoThrow FillShapeRecord(SShapeData* record, IQGLGraphicDoc* object);
+    int32_t FindObjectIndex(IQGLGraphicDoc* group);
+    CErrorAutoThrow FillGroupShape(SGroupData* group, IQGLGraphicDoc* object);
+    CErrorAutoThrow FillPathShape(SPathData* path, IQGLGraphicDoc* object);
+
+    // Text objects of a vector layer: the kind data of a text shape record,
+    // one character's style, and the style elements' comparison and copy.
+    CErrorAutoThrow FillTextShape(SShapeData* record, IQGLGraphicDoc* text);
+    CErrorAutoThrow FillCharacterStyle(SCharStyle& style, int32_t& paragraph, IQGLGraphicDoc* character);
+    static bool CharStyleEquals(const SCharStyle& a, const SCharStyle& b);
+    // A deep copy: the destination holds its own dash and stop blocks.
+    static CErrorAutoThrow CopyTextRun(SCharStyle& destination, const SCharStyle& source);
+    // Releases the blocks a style holds and clears their fields.
+    static void ReleaseStyleBlocks(SCharStyle& style) noexcept;
+    // Points as the desktop's pixels, plus 0.5 (callers truncate).
+    static double PointsToPixels(double value);
+
     // What the decision and the set-up left (for the layer side and tests).
     uint16_t WriteMode() const noexcept { return m_writeMode; }
     ECompositeMode CompositeMode() const noexcept { return m_compositeMode; }
@@ -197,6 +222,13 @@ protected:
     CErrorAutoThrow DropOpaqueAlphaBlock(QMMBlock& alphaDib);
     void DestroyEnumerator(IQGLEnumerator*& enumerator) noexcept;
     CErrorAutoThrow CollectResources();
+    // The shapes' and resources' own steps.
+    CErrorAutoThrow FillPaintSide(SShapePaint& paint, uint8_t& present, IQGLGraphicDoc* object,
+                                  const struct SWritePaintProperties& ids);
+    void FillGeometry(SStrokeFill& block, IQGLGraphicDoc* object);
+    bool DeliversMaterials() const noexcept;
+    CErrorAutoThrow FillShapeKind(SShapeData& record, IQGLGraphicDoc* object);
+    int32_t OldListGroupIndex(IQGLGraphicDoc* group);
 
     // Members in the order of the conduit's record.
     uint32_t m_newLayerList = 1;

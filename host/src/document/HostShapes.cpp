@@ -95,6 +95,7 @@ int CHostObjectSet::FindChild(IQGLGraphicDoc* child) {
 
 void* CHostMaterial::Answer(REFIID iid) {
     if (iid == IID_IQGLMaterial) return static_cast<IQGLMaterial*>(this);
+    if (iid == IID_IQGLPaintSource) return static_cast<IQGLPaintSource*>(this);
     return CHostObject::Answer(iid);
 }
 
@@ -116,6 +117,7 @@ CErrorAutoThrow CHostMaterial::SetSecondPaint(IQGLGraphicDoc* paint) {
 
 void* CHostPaint::Answer(REFIID iid) {
     if (iid == IID_IQGLPaint) return static_cast<IQGLPaint*>(this);
+    if (iid == IID_IQGLGradientStops) return static_cast<IQGLGradientStops*>(this);
     return CHostObject::Answer(iid);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 #include "HostObject.h"
 #include "HostShapeViews.h"
+#include "QGLPaintQueries.h"
 
 // Vector objects of types 4, 9, 12 and 15 (shape groups and texts are plain
 // containers): a box for 4 and 12, a centre and count for 15, a transform
@@ -49,7 +50,7 @@ private:
 };
 
 // A material (type 43): a colour or a paint, and a second paint.
-class CHostMaterial final : public CHostObject, public IQGLMaterial {
+class CHostMaterial final : public CHostObject, public IQGLMaterial, public IQGLPaintSource {
 public:
     CHostMaterial() : CHostObject(eQOT_Material) {}
 
@@ -60,6 +61,14 @@ public:
     CErrorAutoThrow SetColour(uint32_t colour) override;
     CErrorAutoThrow SetPaint(IQGLGraphicDoc* paint) override;
     CErrorAutoThrow SetSecondPaint(IQGLGraphicDoc* paint) override;
+    // What the writer reads back (HostPaintQueries.cpp).
+    bool IsColor() override { return m_hasColour; }
+    uint32_t GetColor() override { return m_colour; }
+    bool IsMaterial() override;
+    bool IsNamedRaster() override;
+    CErrorAutoThrow GetPaintResource(IQGLGraphicDoc** out) override;
+    bool HasNamedResource() override { return m_secondPaint != nullptr; }
+    CErrorAutoThrow GetNamedResource(IQGLGraphicDoc** out) override;
 
     bool HasColour() const { return m_hasColour; }
     uint32_t Colour() const { return m_colour; }
@@ -77,7 +86,7 @@ private:
 };
 
 // A gradient paint (type 5): its colour and transparency stops.
-class CHostPaint final : public CHostObject, public IQGLPaint {
+class CHostPaint final : public CHostObject, public IQGLPaint, public IQGLGradientStops {
 public:
     CHostPaint() : CHostObject(eQOT_Paint) {}
 
@@ -87,6 +96,10 @@ public:
 
     CErrorAutoThrow AddColourStop(double position, uint32_t colour, const double* previousMidpoint) override;
     CErrorAutoThrow AddTransparencyStop(double position, double opacity, const double* previousMidpoint) override;
+    int GetColourStopCount() override { return int(m_colourStops.size()); }
+    int GetTransparencyStopCount() override { return int(m_transparencyStops.size()); }
+    CErrorAutoThrow GetColourStop(int index, double* location, double* midpoint, uint32_t* colour) override;
+    CErrorAutoThrow GetTransparencyStop(int index, double* location, double* midpoint, double* opacity) override;
 
     const std::vector<SHostStop>& ColourStops() const { return m_colourStops; }
     const std::vector<SHostStop>& TransparencyStops() const { return m_transparencyStops; }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr EQGLPropertyId kPropCharacter = 199, kPropPerCharacter = 261;
+constexpr EQGLPropertyId kPropCharacter = 199, kPropPerCharacter = 261, kPropCharacterX = 262, kPropCharacterY = 263;
 
 // Properties that belong to one text or character, not to its style.
 const std::set<EQGLPropertyId>& NonStyleProperties() {
@@ -31,6 +31,7 @@ public:
         CHostObject::From(m_owner)->AssignStyleFrom(*CHostObject::From(from->m_owner));
         return QERR::Success;
     }
+    int32_t CountStyleValues(int) override { return CHostObject::From(m_owner)->CountStyleValues(); }
 
 private:
     void* Answer(REFIID iid) {
@@ -76,6 +77,13 @@ CErrorAutoThrow CHostObject::CopyObject(IQGLGraphicDoc** out, uint32_t flags) {
 CErrorAutoThrow CHostObject::GetCharStyle(IQGLCharStyle** out) {
     if (m_type != eQOT_Text && m_type != eQOT_TextCharacter) return ShareOut<IQGLCharStyle>(nullptr, out);
     return HandOut<IQGLCharStyle>(new CHostCharStyle(this), out);
+}
+
+int32_t CHostObject::CountStyleValues() const {
+    int32_t count = 0;
+    for (const auto& entry : m_properties)
+        if (!NonStyleProperties().count(entry.first)) ++count;
+    return count;
 }
 
 void CHostObject::AssignStyleFrom(const CHostObject& other) {
@@ -126,4 +134,20 @@ uint16_t CHostObject::GetCharCode() {
     uint32_t code = 0;
     if (CComQIPtr<IQGLValue29> character{value.p}) character->Get(&code).Take();
     return uint16_t(code);
+}
+
+CErrorAutoThrow CHostObject::GetCharacterPosition(double* x, double* y) {
+    if (!x || !y) return QERR::InvalidArgument;
+    *x = *y = 0.0;
+    double* cells[] = {x, y};
+    const EQGLPropertyId ids[] = {kPropCharacterX, kPropCharacterY};
+    for (int i = 0; i < 2; ++i) {
+        auto found = m_properties.find(ids[i]);
+        if (found == m_properties.end()) continue;
+        CComPtr<IQGLValue> value;
+        found->second->GetValue(value.Slot(), true).Take();
+        CQLength length;
+        if (CComQIPtr<IQGLValue27> held{value.p}; held && held->Get(&length).Take() == 0) *cells[i] = length.GetValue();
+    }
+    return QERR::Success;
 }

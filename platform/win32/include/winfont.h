@@ -89,6 +89,13 @@ constexpr DWORD MB_ERR_INVALID_CHARS = 0x8;
 // answered; 0 for failure (an unknown code page, invalid text with
 // MB_ERR_INVALID_CHARS, or too little room).
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPWSTR out, int room);
+// UTF-16 made text of a code page (UTF-8 or an 8-bit page). A unit the page
+// cannot hold becomes `defaultChar` ("?" when null) and sets *usedDefault;
+// a lone surrogate becomes U+FFFD in UTF-8. A length of -1 takes the text up
+// to and with its NUL; with no room (0) the needed length is answered; 0 for
+// failure (an unknown code page or too little room).
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int length, LPSTR out, int room,
+                        LPCSTR defaultChar, BOOL* usedDefault);
 
 // Providers of the desktop the host sets.
 // The installed faces, in the desktop's order (none without a provider).

@@ -46,7 +46,9 @@ protected:
         FacadeFolderTest::TearDown();
     }
     // The script opened, then saved through a set-up conduit; the save's code.
-    int RoundTrip(const std::string& script, uint16_t version) {
+    // `encode` is the module's call script (its default when null).
+    int RoundTrip(const std::string& script, uint16_t version, const char* encode = nullptr) {
+        NexaLayeredEncodeHook.script = encode;
         const std::filesystem::path file = m_root / "document.nxl";
         std::ofstream(file, std::ios::binary) << script;
         const std::u16string path = nexa::Utf8ToUtf16(file.string());
@@ -240,6 +242,97 @@ layer kind=1 name=Plain rect=0,0,6,4 fill=1,2,3
     EXPECT_EQ(layers[0].blendMode, 3);
     EXPECT_EQ(log.Find(CONDUIT_CB_GetLayer, 0)->bands[3].Pixel(2, 2), Bytes({77}));
     EXPECT_STREQ(layers[1].name, "Plain");
+}
+
+// Texts of a vector layer: every field and element back as the script had them.
+std::vector<STextRun> ElementsOf(const SRecordedCall& call) {
+    std::vector<STextRun> elements;
+    if (call.blocks.empty()) return elements;
+    const std::vector<uint8_t>& bytes = call.blocks[0];
+    elements.resize(bytes.size() / sizeof(STextRun));
+    std::memcpy(static_cast<void*>(elements.data()), bytes.data(), elements.size() * sizeof(STextRun));
+    return elements;
+}
+
+TEST_F(LayeredSaveTest, TextsComeBackFieldByFieldAtVersionFifteen) {
+    ASSERT_EQ(RoundTrip(R"(nexa-layered 15
+header w=40 h=40 bpp=24
+layer kind=3 name=Vectors rect=0,0,40,40
+shape kind=1 name=Words x=3 y=4 align=2 tmode=2 pathoffset=1.5 matrix=2,0,10,0,2,20,0,0,1 runs=s:face=Arial,size=20,points=1,weight=700,spacing=2.5,align=1;t:Hi;c:13;s:face=Mono,size=12,points=1,align=1;t:!
+shape kind=1 name=Along perchar=1 runs=a:3:4:2:2;s:face=Arial,size=20,points=1;p:65:1.5:2.5;p:66:-3:4
+endshapes
+)",
+                        15, "header\nparms\nlayers shapes\n"),
+              0);
+    std::vector<const SRecordedCall*> texts;
+    for (size_t i = 0; const SRecordedCall* call = log.Find(CONDUIT_CB_GetShape, i); ++i)
+        if (call->result == 0) texts.push_back(call);
+    ASSERT_EQ(texts.size(), 2u);
+
+    const auto words = texts[0]->As<SShapeData>();
+    EXPECT_STREQ(words.name, "Words");
+    EXPECT_EQ(words.kind, SHAPE_TEXT);
+    EXPECT_EQ(words.text.alignment, 2);
+    EXPECT_EQ(words.text.x, 3);
+    EXPECT_EQ(words.text.y, 4);
+    EXPECT_EQ(words.text.mode, 2);
+    EXPECT_EQ(words.text.pathOffset, 1.5);
+    const double matrix[9] = {2, 0, 10, 0, 2, 20, 0, 0, 1};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(words.text.matrix[i], matrix[i]) << "cell " << i;
+    const std::vector<STextRun> elements = ElementsOf(*texts[0]);
+    ASSERT_EQ(elements.size(), 6u);
+    const uint32_t kinds[] = {2, 1, 1, 1, 2, 1};
+    const uint32_t codes[] = {0, 'H', 'i', 13, 0, '!'};
+    for (size_t i = 0; i < elements.size(); ++i) {
+        EXPECT_EQ(elements[i].kind, kinds[i]) << "element " << i;
+        if (kinds[i] == TEXT_RUN_CHARACTER) EXPECT_EQ(elements[i].character, codes[i]) << "element " << i;
+    }
+    EXPECT_STREQ(elements[0].style.faceName, "Arial");
+    EXPECT_EQ(elements[0].style.size, 20.0);
+    EXPECT_EQ(elements[0].style.sizeInPoints, 1);
+    EXPECT_EQ(elements[0].style.weight, 700u);
+    EXPECT_EQ(elements[0].style.lineSpacing, 2.5);
+    EXPECT_STREQ(elements[4].style.faceName, "Mono");
+    EXPECT_EQ(elements[4].style.size, 12.0);
+
+    const auto along = texts[1]->As<SShapeData>();
+    EXPECT_STREQ(along.name, "Along");
+    EXPECT_EQ(along.text.perCharacterPositions, 1);
+    const std::vector<STextRun> positioned = ElementsOf(*texts[1]);
+    ASSERT_EQ(positioned.size(), 4u);
+    EXPECT_EQ(positioned[0].kind, TEXT_RUN_ATTACHMENT);
+    EXPECT_EQ(positioned[0].attachment.value1, 3.0);
+    EXPECT_EQ(positioned[0].attachment.value2, 4.0);
+    EXPECT_EQ(positioned[1].kind, TEXT_RUN_STYLE);
+    EXPECT_EQ(positioned[2].kind, TEXT_RUN_POSITIONED);
+    EXPECT_EQ(positioned[2].positioned.code, uint32_t('A'));
+    EXPECT_EQ(positioned[2].positioned.x, 1.5);
+    EXPECT_EQ(positioned[3].positioned.code, uint32_t('B'));
+    EXPECT_EQ(positioned[3].positioned.x, -3.0);
+    EXPECT_EQ(positioned[3].positioned.y, 4.0);
+}
+
+// Version 5: a paragraph before the first style, sizes in pixels, codes of the code page.
+TEST_F(LayeredSaveTest, VersionFiveTextsTakeTheOldRules) {
+    ASSERT_EQ(RoundTrip(R"(nexa-layered 5
+header w=40 h=40 bpp=24
+layer kind=3 name=Vectors rect=0,0,40,40
+shape kind=1 name=Old runs=s:face=Arial,size=20;t:Ab
+endshapes
+)",
+                        5, "header\nparms\nlayers shapes\n"),
+              0);
+    const SRecordedCall* text = log.Find(CONDUIT_CB_GetShape, 0);
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->result, 0);
+    const std::vector<STextRun> elements = ElementsOf(*text);
+    ASSERT_EQ(elements.size(), 4u);
+    EXPECT_EQ(elements[0].kind, TEXT_RUN_LINE);
+    EXPECT_EQ(elements[1].kind, TEXT_RUN_STYLE);
+    EXPECT_EQ(elements[1].style.size, 20.0);
+    EXPECT_EQ(elements[1].style.sizeInPoints, 0);
+    EXPECT_EQ(elements[2].character, uint32_t('A'));
+    EXPECT_EQ(elements[3].character, uint32_t('b'));
 }
 
 }  // namespace
