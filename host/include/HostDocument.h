@@ -3,6 +3,7 @@
 // see brackets closed and no object left.
 #pragma once
 #include <atomic>
+#include <functional>
 #include "QGLDocument.h"
 
 // Containers nest at most this deep; a deeper insert answers 101.
@@ -65,3 +66,8 @@ enum class EHostRead : uint8_t { None, Get, GetDirect, GetHolder };
 // The write operation that last filled a value made by this host; None for another's.
 EHostWrite HostLastWrite(IQGLValue* value);
 EHostRead HostLastRead(IQGLValue* value);
+
+// What a test gives an adjustment layer of this host to draw with: the host
+// answers the adjustment renderer only then. False for another host's layer.
+using THostAdjustmentDrawing = std::function<CErrorAutoThrow(CRowIteratorBands* out, const RECT& rect, bool* success)>;
+bool HostSetAdjustmentDrawing(IQGLGraphicDoc* layer, THostAdjustmentDrawing drawing);

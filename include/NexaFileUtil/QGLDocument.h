@@ -104,6 +104,8 @@ struct IQGLGraphic : IUnknown {
     // A new raster of the merged image: the one a read set, else a rendering.
     // produced tells whether one was made; out owns its pixels.
     virtual CErrorAutoThrow ProduceMergedImage(CRowIteratorBands* out, bool* produced, bool resolve) = 0;
+    // The selection object (one reference), null when there is none.
+    virtual CErrorAutoThrow GetSelection(IQGLGraphicDoc** out, bool resolve) = 0;
 };
 
 NEXA_DECLARE_IID(IQGLStyleEntry, "{C1F4A7B2-0D9E-4B53-8A62-E5B3D9C71F08}");
@@ -168,6 +170,14 @@ struct IQGLLayer : IUnknown {
     virtual RECT GetBounds(int reserved) = 0;
     // Whether the layer carries a style object.
     virtual bool HasStyles() = 0;
+
+    // What the writer asks of groups, channels and the selection.
+    // A raster layer standing for a group on a list without groups (one reference).
+    virtual CErrorAutoThrow GetRepresentativeLayer(IQGLGraphicDoc** out) = 0;
+    // The pixels grow or shrink to cover exactly the rectangle, new ones 0.
+    virtual CErrorAutoThrow SetExtent(const RECT* rect) = 0;
+    // The pixels shrink to the bounds of their non-zero values.
+    virtual CErrorAutoThrow TrimExtent() = 0;
 };
 
 // Asked of a layer or shape container before a child goes in.
@@ -225,13 +235,35 @@ struct IQGLAdjustmentParameters : IUnknown {
     // Negative on failure.
     virtual int32_t SetAdjustmentParameters(const uint32_t* fromAdjustKind, IQGLGraphicDoc* layer) = 0;
     virtual const BYTE* GetAdjustmentParameters(size_t* bytes) = 0;
+    // Writes the kept record back from the adjustKind field on, at most
+    // capacity bytes; negative on failure.
+    virtual int32_t WriteAdjustmentParameters(uint32_t* toAdjustKind, size_t capacity, IQGLGraphicDoc* layer) = 0;
 };
 
+// The traits of every adjustment layer: its parameter object, and flags
+// for a writer (4: a target that cannot hold the layer must render it).
 NEXA_DECLARE_IID(IQGLExtendedAdjustment, "{EBDF2CF2-5898-432C-9ACC-47ECDDBCA961}");
 struct IQGLExtendedAdjustment : IUnknown {
     virtual ~IQGLExtendedAdjustment() = default;
     // Negative on failure; out receives a counted reference.
     virtual int32_t GetAdjustmentObject(IUnknown** out) = 0;
+    virtual CErrorAutoThrow SetAdjustmentFlags(uint32_t flags) = 0;
+    virtual CErrorAutoThrow GetAdjustmentFlags(uint32_t* out) = 0;
+};
+using IQGLAdjustmentTraits = IQGLExtendedAdjustment;
+inline constexpr IID IID_IQGLAdjustmentTraits = IID_IQGLExtendedAdjustment;
+constexpr uint32_t kQGLAdjustmentMustRender = 4;
+
+// The writer's names for the adjustment record and its parameter object.
+using IQGLAdjustmentLayer = IQGLAdjustment;
+using IQGLAdjustmentRecordWriter = IQGLAdjustmentParameters;
+
+// Draws an adjustment layer as pixels for a target that cannot hold it.
+NEXA_DECLARE_IID(IQGLAdjustmentRenderer, "{9C3E5A17-2B64-4D8F-A1E0-6F7B2C9D4E53}");
+struct IQGLAdjustmentRenderer : IUnknown {
+    virtual ~IQGLAdjustmentRenderer() = default;
+    // Renders the rectangle of the canvas into out; success turns false when nothing could be drawn.
+    virtual CErrorAutoThrow RenderAdjustment(CRowIteratorBands* out, const RECT* rect, bool* success, bool last) = 0;
 };
 
 // Vector objects' geometry: a box (type 4), a box with two corner values
@@ -287,16 +319,6 @@ struct IQGLPaint : IUnknown {
     virtual CErrorAutoThrow AddColourStop(double position, uint32_t colour, const double* previousMidpoint) = 0;
     virtual CErrorAutoThrow AddTransparencyStop(double position, double opacity, const double* previousMidpoint) = 0;
 };
-
-// What an adjustment layer tells a writer: flag 4 means a target that
-// cannot hold the layer must render it.
-NEXA_DECLARE_IID(IQGLAdjustmentTraits, "{4B9E27C1-6A3D-4F85-B0E2-91C7D5A8F346}");
-struct IQGLAdjustmentTraits : IUnknown {
-    virtual ~IQGLAdjustmentTraits() = default;
-    virtual CErrorAutoThrow SetAdjustmentFlags(uint32_t flags) = 0;
-    virtual CErrorAutoThrow GetAdjustmentFlags(uint32_t* out) = 0;
-};
-constexpr uint32_t kQGLAdjustmentMustRender = 4;
 
 // Interfaces that only mark an object's kind; they carry no operation the
 // module calls.

@@ -144,7 +144,8 @@ TEST_F(GraphicReadTest, NewerModelDocumentReadsBackWhole) {
 
     CComPtr<IQGLGraphicDoc> active;
     document->GetActiveLayer(active.Slot()).Take();
-    EXPECT_EQ(Name(active), u"Levels");
+    // The header's index counts every layer record, a group's members included.
+    EXPECT_EQ(Name(active), u"Inside");
 }
 
 // The older layer model: a masked raster layer becomes a group holding the

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include "GraphicReadTestSupport.h"
+#include "GraphicWriteReadyTest.h"
 #include "QFFRelease.h"
 #include "support/LayerReadyConduit.h"
 #include "support/LayeredEncode.h"
@@ -19,30 +19,8 @@ using State = CLayerReadyConduit::SState;
 constexpr State kVersion15{};
 constexpr State kVersion5{5, 1, false, false, eGWM_Layered, false};
 
-class GraphicWriteLayerTest : public GraphicReadTest {
+class GraphicWriteLayerTest : public GraphicWriteReadyTest {
 protected:
-    void SetUp() override {
-        GraphicReadTest::SetUp();
-        m_blocksBefore = QMM_GetStats().liveBlocks;
-        m_enumeratorsBefore = HostModelCounters().liveEnumerators.load();
-    }
-    void TearDown() override {
-        HostHostility().Reset();
-        writer.reset();
-        GraphicReadTest::TearDown();
-        EXPECT_EQ(HostModelCounters().liveEnumerators.load(), m_enumeratorsBefore);
-        EXPECT_EQ(QMM_GetStats().liveBlocks, m_blocksBefore) << "a block outlived the test";
-    }
-    // The script read into the document, then a writer made ready on it.
-    void ReadThenReady(const std::string& script, const State& state = kVersion15) {
-        ASSERT_EQ(Read(script), 0);
-        conduit.reset();
-        Ready(state);
-    }
-    void Ready(const State& state = kVersion15) {
-        writer = std::make_unique<CLayerReadyConduit>();
-        ASSERT_EQ(writer->Ready(document, factories.Objects(), parms.Get(), state).Take(), 0);
-    }
     // Every layer as a module takes them, through the callback table.
     SEncodeLog HandOut(const char* script = "layers") {
         SEncodeLog log;
@@ -81,11 +59,6 @@ protected:
         return raster;
     }
 
-    std::unique_ptr<CLayerReadyConduit> writer;
-
-private:
-    size_t m_blocksBefore = 0;
-    int m_enumeratorsBefore = 0;
 };
 
 std::vector<uint8_t> Bytes(std::initializer_list<int> values) { return std::vector<uint8_t>(values.begin(), values.end()); }
@@ -330,7 +303,7 @@ TEST_F(GraphicWriteLayerTest, RefusedAsksGetTheirCodes) {
 }
 
 // The old layer list counts and hands out layers but not masks; the new
-// one hands a mask to its filler, not built yet (124).
+// one hands a mask to its filler.
 TEST_F(GraphicWriteLayerTest, LayerListsCountMasksAsTheirRuleSays) {
     ASSERT_EQ(document->SetSize(2, 2).Take(), 0);
     auto grey = [] {
@@ -355,7 +328,8 @@ TEST_F(GraphicWriteLayerTest, LayerListsCountMasksAsTheirRuleSays) {
     Ready(kVersion15);
     EXPECT_EQ(writer->GetLayerCount(), 3);
     SEncodeLog log = HandOut();
-    EXPECT_EQ(log.Find(CONDUIT_CB_GetLayer, 1)->result, QERR::NotSupported);
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetLayer, 1)->result, 0);
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetLayer, 1)->As<SLayerData>().kind, LAYER_MASK);
     document->SetActiveLayer(nullptr).Take();
     EXPECT_EQ(writer->GetActiveLayerIndex(), 0);
 }

@@ -217,7 +217,8 @@ TEST_F(GraphicWriteSurvey, FeatureSurveyBitsAndFailures) {
         {kMustRender, eLFF_Raster | eLFF_Adjustment, kSurveyRenderAdjustment},
         {kKind5, eLFF_Raster | eLFF_Kind5, 0},
         {kVector, eLFF_Raster | eLFF_Vector, 0},
-        {kPassingGroup, eLFF_Group, 0},
+        // The walk reaches a group's members: its layer and its mask.
+        {kPassingGroup, eLFF_Group | eLFF_Raster | eLFF_Mask, 0},
         {kMaskOutside, eLFF_Raster | eLFF_Mask, 0},
         {kStyles, eLFF_Raster | eLFF_Styles, 0},
         {kType40, eLFF_Raster | eLFF_ObjectType40, 0},

@@ -172,7 +172,14 @@ TEST_F(HostDocumentTest, ExtendedAdjustmentCopiesTheRecordTail) {
     const BYTE* kept = parameters->GetAdjustmentParameters(&bytes);
     ASSERT_EQ(bytes, kExtendedAdjustmentBytes);
     EXPECT_EQ(std::memcmp(kept, &record->adjustKind, bytes), 0);
-    EXPECT_FALSE(CComQIPtr<IQGLAdjustment>(layer.p)) << "kinds 10 to 14 have no settings record";
+    // Kinds 10 to 14 keep no settings record: they answer their kind's empty one.
+    CComQIPtr<IQGLAdjustment> settingsOf(layer.p);
+    ASSERT_TRUE(settingsOf);
+    SAdjustmentSettings settings{};
+    settings.kind9 = 7;
+    ASSERT_EQ(settingsOf->GetAdjustmentSettings(&settings).Take(), 0);
+    EXPECT_EQ(settings.type, 9);
+    EXPECT_EQ(settings.kind9, 0u);
     EXPECT_TRUE(CComQIPtr<IQGLAdjustment>(Make(EQGLObjectType(23)).p));
 }
 

@@ -393,7 +393,7 @@ int PlayEncodeScript(const std::string& script, SConduit* conduit, SEncodeLog& l
         for (std::string w; in >> w;) {
             if (auto eq = w.find('='); eq != std::string::npos)
                 f[w.substr(0, eq)] = w.substr(eq + 1);
-            else if (w == "reuse" || w == "null" || w == "keep")
+            else if (w == "reuse" || w == "null" || w == "keep" || w == "shapes")
                 f[w] = "1";
             else
                 words.push_back(w);

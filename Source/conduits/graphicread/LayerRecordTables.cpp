@@ -78,6 +78,21 @@ void FillAdjustmentSettings(const SLayerData& layer, SAdjustmentSettings& settin
     }
 }
 
+void WriteAdjustmentSettings(const SAdjustmentSettings& settings, uint32_t adjustKind, SLayerData& layer) noexcept {
+    const auto* from = reinterpret_cast<const BYTE*>(&settings);
+    auto* to = reinterpret_cast<BYTE*>(&layer);
+    for (const SAdjustmentCopy& row : kAdjustmentCopies) {
+        if (row.adjustKind != adjustKind) continue;
+        if (row.bytes) {
+            std::memcpy(to + row.from, from + row.to, row.bytes);
+        } else {
+            uint32_t flag = 0;
+            std::memcpy(&flag, from + row.to, sizeof flag);
+            to[row.from] = flag != 0 ? 1 : 0;
+        }
+    }
+}
+
 bool HasLayerStyles(const SLayerData& layer) noexcept {
     uint32_t value = 0;
     std::memcpy(&value, RecordBytes(layer) + kStylesSwitch, sizeof value);

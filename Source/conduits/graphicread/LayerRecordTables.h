@@ -13,6 +13,9 @@ namespace graphicread {
 const IID* KindInterfaceOf(uint32_t kind) noexcept;
 // Adjustment kinds 1 to 9: a zeroed record filled from the layer record.
 void FillAdjustmentSettings(const SLayerData& layer, SAdjustmentSettings& settings) noexcept;
+// Its inverse for the writer: the settings' areas of their kind into the
+// record from byte 1384, each flag as one byte; the kind field is the caller's.
+void WriteAdjustmentSettings(const SAdjustmentSettings& settings, uint32_t adjustKind, SLayerData& layer) noexcept;
 // Whether the record carries styles at all (its u32 at byte 2928).
 bool HasLayerStyles(const SLayerData& layer) noexcept;
 // The style record filled from the layer record's style block.

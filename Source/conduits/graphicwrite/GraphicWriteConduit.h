@@ -128,7 +128,7 @@ public:
     CErrorAutoThrow FillLayerBlending(SLayerData* layer, IQGLLayer* layerInterface, IQGLGraphicDoc* object);
     CErrorAutoThrow FillLayerStyles(uint16_t version, SLayerData* layer, IQGLLayer* layerInterface);
     CErrorAutoThrow FillRasterLayer(SLayerData* layer, IQGLGraphicDoc* object);
-    // The other layer kinds: 124 until they are built.
+    // The other layer kinds.
     CErrorAutoThrow FillGroupLayer(SLayerData* layer, IQGLGraphicDoc* object);
     CErrorAutoThrow FillMaskLayer(SLayerData* layer, IQGLGraphicDoc* object);
     CErrorAutoThrow FillLayerKind2(SLayerData* layer, IQGLGraphicDoc* object);
@@ -136,6 +136,9 @@ public:
     CErrorAutoThrow FillLayerKind7(SLayerData* layer, IQGLGraphicDoc* object);
     CErrorAutoThrow FillLayerKind8(SLayerData* layer, IQGLGraphicDoc* object);
     CErrorAutoThrow FillAdjustmentLayer(SLayerData* layer, IQGLGraphicDoc* object, bool render);
+    // The other kinds' own steps.
+    CErrorAutoThrow FillLayerKind3Data(SLayerData* layer, IQGLLayer* layerInterface, IQGLGraphicDoc* object);
+    CErrorAutoThrow FillAlphaChannel(int index, bool fit, SAlphaChannelData* channel);
 
     // Strokes and fills, paints and the resources they name, vector shapes.
     CErrorAutoThrow FillStrokeFill(SStrokeFill* block, IQGLGraphicDoc* object);
@@ -192,6 +195,12 @@ protected:
     CErrorAutoThrow FillLayerByType(SLayerData& layer, IQGLGraphicDoc* object);
     bool UsesFrameFiller(IQGLGraphicDoc* object);
     void MakeChildEnumerator();
+    // Groups, frames and adjustments.
+    void FillContainerRecord(SLayerData& layer, IQGLLayer* layerInterface, IQGLGraphicDoc* object, uint32_t kind);
+    bool FillOldListPair(SLayerData& layer, IQGLGraphicDoc* group);
+    CErrorAutoThrow FillRenderedAdjustment(SLayerData& layer, IQGLLayer* layerInterface, IQGLGraphicDoc* object);
+    // A layer covering the canvas in normal blending at full opacity (merged image, rendered adjustment).
+    static void FillCanvasLayerFields(SLayerData& layer, const RECT& canvas);
     // The colour and alpha of the last layer split; taken again once the module let them go.
     CRowIteratorBands m_splitColour;
     CRowIteratorBands m_splitAlpha;

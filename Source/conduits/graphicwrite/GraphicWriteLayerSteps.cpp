@@ -2,7 +2,7 @@
 // tail, layer styles) and the raster layer built from them.
 #include <cmath>
 #include <cstring>
-#include "ConduitText.h"
+#include "conduits/ConduitText.h"
 #include "GraphicWriteConduit.h"
 #include "conduits/graphicread/LayerRecordTables.h"
 #include "conduits/typed/TypedGetters.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include "ConduitText.h"
+#include "conduits/ConduitText.h"
 #include "GraphicWriteConduit.h"
 #include "QFFRelease.h"
 #include "requests/startup/QiroFileUtilApp.h"
@@ -14,7 +14,6 @@
 namespace {
 
 constexpr UINT kMergedLayerName = 21407;
-constexpr uint32_t kOpenBlendRange = 0xFFFF0000u;
 constexpr ENativeFileVersion kFrameNameVersion = 10;
 // A type-40 object goes as kind 8 at version 10 when its last child is one of these.
 constexpr EQGLObjectType kFrameChildTypes[] = {eQOT_FramedShape, eQOT_FramedShape2};
@@ -33,11 +32,6 @@ void PrepareRecord(SLayerData& layer) {
     }
     std::memset(reinterpret_cast<BYTE*>(&layer) + sizeof layer.size, 0, SLayerData::kSize - sizeof layer.size);
     layer.size = SLayerData::kSize;
-}
-
-void OpenBlendRanges(SLayerData& layer) {
-    for (size_t i = 0; i < sizeof layer.blendRanges; i += sizeof kOpenBlendRange)
-        std::memcpy(layer.blendRanges + i, &kOpenBlendRange, sizeof kOpenBlendRange);
 }
 
 // The object types a filler of their own writes.
@@ -201,16 +195,8 @@ CErrorAutoThrow CGraphicWriteConduit::FillMergedLayer(SLayerData& layer) {
     layer.kind = LAYER_RASTER;
     layer.image = *m_compositePointer;
     const SGraphicAttributes& header = m_imageRecord->attributes;
-    layer.rect = RECT{0, 0, header.width, header.height};
-    layer.rect2 = layer.rect;
+    FillCanvasLayerFields(layer, RECT{0, 0, header.width, header.height});
     layer.flags = kLayerVisible;
-    layer.flag155 = 0;
-    layer.opacity = 255;
-    layer.blendMode = 0;
-    layer.value3212 = 1;
-    layer.value3216 = 0;
-    layer.value3220 = 0;
-    OpenBlendRanges(layer);
     return QERR::Success;
 }
 

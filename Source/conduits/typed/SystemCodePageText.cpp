@@ -25,4 +25,26 @@ CString SystemCodePageText(const char* text) {
     return CString(std::u16string_view(wide));
 }
 
+void SystemCodePageBytes(const CString& text, char* out, size_t capacity) {
+    if (!out || capacity == 0) return;
+    const bool western = GetSystemACP() == kWesternCodePage;
+    const WCHAR* wide = text.GetString();
+    size_t written = 0;
+    for (int i = 0; i < text.GetLength() && written + 1 < capacity; ++i) {
+        const WCHAR c = wide[i];
+        // A character beyond the 16-bit plane is one unmappable character.
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.GetLength() && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000)
+            ++i;
+        char byte = '?';
+        if (c < 0x80 || (western && c >= 0xA0 && c <= 0xFF)) {
+            byte = char(c);
+        } else if (western) {
+            for (size_t k = 0; k < k1252High.size(); ++k)
+                if (k1252High[k] == c && c != 0xFFFD) byte = char(0x80 + k);
+        }
+        out[written++] = byte;
+    }
+    out[written] = '\0';
+}
+
 }  // namespace nexa::typed

@@ -17,6 +17,9 @@ inline constexpr ETypedRead kReadOperation = FindValueType(I::kValueType)->read;
 
 // 8-bit text in the system code page (the library's current one) as UTF-16.
 CString SystemCodePageText(const char* text);
+// Its inverse: UTF-16 into at most capacity - 1 bytes of the system code
+// page and a NUL, '?' for a character the code page lacks; capacity > 0.
+void SystemCodePageBytes(const CString& text, char* out, size_t capacity);
 
 namespace detail {
 template <class I>

@@ -8,9 +8,7 @@ SHostModelCounters& HostModelCounters() {
     return counters;
 }
 
-namespace {
-
-bool IsVectorObject(EQGLObjectType type) {
+bool HostIsVectorObject(EQGLObjectType type) {
     switch (type) {
         case eQOT_FramedShape:
         case eQOT_ShapeGroup:
@@ -22,9 +20,11 @@ bool IsVectorObject(EQGLObjectType type) {
     }
 }
 
+namespace {
+
 // Types the object factory makes (a document too, for a reader given none).
 bool IsMadeByFactory(EQGLObjectType type) {
-    return IsVectorObject(type) || type == eQOT_Paint || type == eQOT_NamedRasterResource ||
+    return HostIsVectorObject(type) || type == eQOT_Paint || type == eQOT_NamedRasterResource ||
            type == eQOT_TextCharacter || type == eQOT_Material || type == eQOT_NamedResource ||
            (type >= eQOT_AdjustmentFirst && type <= eQOT_LayerKind8) ||
            type == eQOT_MaskLayer || type == eQOT_RasterLayer || type == eQOT_LayerKind3 ||
@@ -71,24 +71,30 @@ private:
     size_t m_next = 0;
 };
 
-// Layers: the parent's own layer children, a layer group itself first (its
-// own item, ahead of its members). Vector objects: every one below the
-// parent, nested groups included, in tree order.
+// Layers: every layer below the parent in tree order, a layer group itself
+// first (its own item, ahead of its members). Vector objects: every one
+// below the parent, nested groups included, in tree order.
 std::vector<CComPtr<IQGLGraphicDoc>> CollectItems(CHostObject& parent, EQGLObjectType childClass) {
     std::vector<CComPtr<IQGLGraphicDoc>> items;
+    std::vector<CHostObject*> pending;
     if (childClass == kQGLEnumerateLayers) {
+        // Each layer comes before the layers it holds, as a layered file lists them.
         if (parent.GetObjectType() == eQOT_LayerGroup) items.emplace_back(static_cast<IQGLGraphicDoc*>(&parent));
-        for (int i = 0; i < parent.KeptChildCount(); ++i)
-            if (CHostObject* child = parent.ChildAt(i); child && child->IsLayerObject())
-                items.emplace_back(static_cast<IQGLGraphicDoc*>(child));
+        for (int i = parent.KeptChildCount() - 1; i >= 0; --i) pending.push_back(parent.ChildAt(i));
+        while (!pending.empty()) {
+            CHostObject* object = pending.back();
+            pending.pop_back();
+            if (!object || !object->IsLayerObject()) continue;
+            items.emplace_back(static_cast<IQGLGraphicDoc*>(object));
+            for (int i = object->KeptChildCount() - 1; i >= 0; --i) pending.push_back(object->ChildAt(i));
+        }
         return items;
     }
-    std::vector<CHostObject*> pending;
     for (int i = parent.KeptChildCount() - 1; i >= 0; --i) pending.push_back(parent.ChildAt(i));
     while (!pending.empty()) {
         CHostObject* object = pending.back();
         pending.pop_back();
-        if (!object || !IsVectorObject(object->GetObjectType())) continue;
+        if (!object || !HostIsVectorObject(object->GetObjectType())) continue;
         items.emplace_back(static_cast<IQGLGraphicDoc*>(object));
         for (int i = object->KeptChildCount() - 1; i >= 0; --i) pending.push_back(object->ChildAt(i));
     }

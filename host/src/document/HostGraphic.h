@@ -63,6 +63,7 @@ public:
     bool HasDocumentExtras() override { return m_extras; }
     CErrorAutoThrow ProduceMergedImage(CRowIteratorBands* out, bool* produced, bool) override;
     CErrorAutoThrow CopyObject(IQGLGraphicDoc** out) override;
+    CErrorAutoThrow GetSelection(IQGLGraphicDoc** out, bool) override { return ShareOut<IQGLGraphicDoc>(m_selection, out); }
 
     // Set by the host application (and tests): the indexed palette and the extras answer.
     void SetDocumentPalette(const RGBQUAD* entries, int count);

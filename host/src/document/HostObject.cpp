@@ -25,7 +25,7 @@ uint32_t FacesOf(EQGLObjectType type) {
         case eQOT_Adjustment10:
         case eQOT_Adjustment11:
         case eQOT_Adjustment12:
-        case eQOT_Adjustment14: return kLayerFace | kExtendedFace;
+        case eQOT_Adjustment14: return kLayerFace | kAdjustmentFace | kExtendedFace;
         case eQOT_Text: return kContainerFace | kTextFace | kCharacterFace;
         case eQOT_TextCharacter: return kCharacterFace;
         case eQOT_Document:
@@ -34,7 +34,7 @@ uint32_t FacesOf(EQGLObjectType type) {
         case eQOT_ObjectSet: return kContainerFace;
         default: break;
     }
-    if (type >= eQOT_AdjustmentFirst && type <= eQOT_AdjustmentLast9) return kLayerFace | kAdjustmentFace;
+    if (type >= eQOT_AdjustmentFirst && type <= eQOT_AdjustmentLast9) return kLayerFace | kAdjustmentFace | kExtendedFace;
     return 0;
 }
 }  // namespace
@@ -57,10 +57,10 @@ bool CHostObject::Answers(REFIID iid) const {
                 {&IID_IQGLExtendedAdjustment, kExtendedFace}, {&IID_IQGLAlphaChannel, kAlphaFace},
                 {&IID_IQGLRasterLayer, kRasterFace},  {&IID_IQGLLayerKind2, kKind2Face},
                 {&IID_IQGLLayerKind3, kKind3Face},    {&IID_IQGLLayerGroup, kGroupFace},
-                {&IID_IQGLText, kTextFace},           {&IID_IQGLCharacter, kCharacterFace},
-                {&IID_IQGLAdjustmentTraits, kAdjustmentFace | kExtendedFace}};
+                {&IID_IQGLText, kTextFace},           {&IID_IQGLCharacter, kCharacterFace}};
     for (const auto& row : rows)
         if (*row.iid == iid) return (faces & row.face) != 0;
+    if (iid == IID_IQGLAdjustmentRenderer) return (faces & kAdjustmentFace) && m_drawing;
     return false;
 }
 
@@ -78,7 +78,7 @@ void* CHostObject::Answer(REFIID iid) {
     if (iid == IID_IQGLLayerKind3) return static_cast<IQGLLayerKind3*>(this);
     if (iid == IID_IQGLText) return static_cast<IQGLText*>(this);
     if (iid == IID_IQGLCharacter) return static_cast<IQGLCharacter*>(this);
-    if (iid == IID_IQGLAdjustmentTraits) return static_cast<IQGLAdjustmentTraits*>(this);
+    if (iid == IID_IQGLAdjustmentRenderer) return static_cast<IQGLAdjustmentRenderer*>(this);
     return static_cast<IQGLLayerGroup*>(this);
 }
 
@@ -370,8 +370,14 @@ CErrorAutoThrow CHostObject::SetAdjustmentSettings(const SAdjustmentSettings* se
 }
 
 CErrorAutoThrow CHostObject::GetAdjustmentSettings(SAdjustmentSettings* out) {
-    if (!out || !m_adjustment) return QERR::InvalidArgument;
-    *out = *m_adjustment;
+    if (!out) return QERR::InvalidArgument;
+    if (m_adjustment) {
+        *out = *m_adjustment;
+        return QERR::Success;
+    }
+    // A layer never given a record has its kind's empty one.
+    std::memset(static_cast<void*>(out), 0, sizeof *out);
+    out->type = HostAdjustmentKindOf(m_type) - 1;
     return QERR::Success;
 }
 

@@ -21,7 +21,7 @@ class CHostObject : public IQGLGraphicDoc,
                     public IQGLLayerGroup,
                     public IQGLText,
                     public IQGLCharacter,
-                    public IQGLAdjustmentTraits {
+                    public IQGLAdjustmentRenderer {
 public:
     explicit CHostObject(EQGLObjectType type) : m_type(type) {}
     ~CHostObject() override;
@@ -117,11 +117,17 @@ public:
     // IQGLAdjustment
     CErrorAutoThrow SetAdjustmentSettings(const SAdjustmentSettings* settings) override;
     CErrorAutoThrow GetAdjustmentSettings(SAdjustmentSettings* out) override;
-    // IQGLExtendedAdjustment
+    // IQGLExtendedAdjustment (the adjustment traits)
     int32_t GetAdjustmentObject(IUnknown** out) override;
-    // IQGLAdjustmentTraits
     CErrorAutoThrow SetAdjustmentFlags(uint32_t flags) override;
     CErrorAutoThrow GetAdjustmentFlags(uint32_t* out) override;
+    // IQGLAdjustmentRenderer: answered only once a test gave a drawing
+    CErrorAutoThrow RenderAdjustment(CRowIteratorBands* out, const RECT* rect, bool* success, bool last) override;
+    void SetAdjustmentDrawing(THostAdjustmentDrawing drawing) { m_drawing = std::move(drawing); }
+    // IQGLLayer: groups, channels and the selection for the writer
+    CErrorAutoThrow GetRepresentativeLayer(IQGLGraphicDoc** out) override;
+    CErrorAutoThrow SetExtent(const RECT* rect) override;
+    CErrorAutoThrow TrimExtent() override;
 
     // What the host keeps beyond the interfaces, for rendering and tests.
     const CRowIteratorBands* Raster() const { return m_raster.get(); }
@@ -186,6 +192,7 @@ private:
     // Text state.
     double m_textX = 0.0, m_textY = 0.0;
     std::vector<SHostFitCall> m_fitCalls;
+    THostAdjustmentDrawing m_drawing;
 
     HOST_UNKNOWN_METHODS
 };
@@ -199,3 +206,9 @@ IQGLStyleObject* NewHostStyleObject();
 IUnknown* NewHostAdjustmentParameters();
 IQGLGrid* NewHostGrid();
 IQGLGuides* NewHostGuides();
+// Whether objects of the type are vector objects (enumeration class 10).
+bool HostIsVectorObject(EQGLObjectType type);
+// The adjustment kind (1 to 14) of an adjustment layer type, 0 for another type.
+int HostAdjustmentKindOf(EQGLObjectType type);
+// A container's visible layers flattened onto a canvas of the size (32-bit with coverage).
+CErrorAutoThrow RenderHostLayerContent(CHostObject& container, LONG width, LONG height, CRowIteratorBands& out);

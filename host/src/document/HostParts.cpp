@@ -66,6 +66,12 @@ public:
         if (bytes) *bytes = m_bytes.size();
         return m_bytes.empty() ? nullptr : m_bytes.data();
     }
+    // Gives back what it kept, never more than the caller's room; nothing kept is a failure.
+    int32_t WriteAdjustmentParameters(uint32_t* toAdjustKind, size_t capacity, IQGLGraphicDoc*) override {
+        if (!toAdjustKind || m_bytes.empty()) return -1;
+        std::memcpy(toAdjustKind, m_bytes.data(), std::min(capacity, m_bytes.size()));
+        return 0;
+    }
 
 private:
     void* Answer(REFIID iid) {

@@ -198,6 +198,19 @@ CErrorAutoThrow Interleave(const SCanvas& canvas, CRowIteratorBands& out) {
 
 }  // namespace
 
+CErrorAutoThrow RenderHostLayerContent(CHostObject& container, LONG width, LONG height, CRowIteratorBands& out) {
+    out.Detach();
+    if (width <= 0 || height <= 0) return QERR::Success;
+    if (!QGetImagingProvider() || !QGetImagingProvider()->compositeLayer) return QERR::NotSupported;
+    SCanvas canvas;
+    CErrorAutoThrow rc = canvas.Make(width, height);
+    if (rc.IsError()) return rc;
+    rc = RenderChildren(container, canvas);
+    if (rc.IsError()) return rc;
+    if (CHostObject* mask = MaskLayerOf(container)) ApplyMask(canvas.coverage, *mask);
+    return Interleave(canvas, out);
+}
+
 CErrorAutoThrow RenderHostDocument(CHostGraphic& document, CRowIteratorBands& out) {
     out.Detach();
     if (document.GetWidth() <= 0 || document.GetHeight() <= 0) return QERR::Success;

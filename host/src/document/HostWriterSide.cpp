@@ -48,6 +48,7 @@ int CHostObject::CountObjects(EQGLObjectType childClass, bool deep) {
     const auto counts = [&](CHostObject& object) {
         if (childClass == kQGLEnumerateLayers) return object.IsLayerObject();
         if (childClass == kQGLEnumerateMasks) return object.m_type == eQOT_MaskLayer;
+        if (childClass == kQGLEnumerateVectorObjects) return HostIsVectorObject(object.m_type);
         return childClass == object.m_type;
     };
     int count = 0;

@@ -167,6 +167,83 @@ TEST_F(LayeredSaveTest, VersionFiveTakesTheNewerBlendModesAsTheOlder) {
     for (size_t i = 0; i < layers.size(); ++i) EXPECT_EQ(layers[i].blendMode, expected[i]) << "layer " << i;
 }
 
+// Every layer kind the module can deliver comes back as its own record, in
+// file order, a group's members after it.
+TEST_F(LayeredSaveTest, EveryLayerKindComesBackAtVersionFifteen) {
+    ASSERT_EQ(RoundTrip(R"(nexa-layered 15
+header w=6 h=4 bpp=24 layers=11
+layer kind=5 name=Outer children=2 flag143=1 opacity=191
+layer kind=1 name=Inside rect=1,1,3,3 fill=200,0,0
+layer kind=5 name=Nested children=1
+layer kind=1 name=Deep rect=0,0,2,2 fill=0,200,0
+layer kind=6 name=Lone_mask mask=90 flags=3 rect=1,2,5,4
+layer kind=4 name=Levels adjust=1 params=1,2,3 mask=200 rect=0,0,6,4
+layer kind=4 name=Curves adjust=7
+layer kind=4 name=Extended adjust=12 params=4,5,6
+layer kind=2 name=Two rect=0,0,4,4 indexed=9 alpha=255
+layer kind=7 name=Seven rect=0,0,4,4 fill=1,2,3 k7=50
+layer kind=8 name=Frame text2=3 children=0
+)",
+                        15),
+              0);
+    const std::vector<SLayerData> layers = Layers();
+    ASSERT_EQ(layers.size(), 11u);
+    const struct {
+        const char* name;
+        uint32_t kind;
+        uint32_t children;  // kinds 5 and 8
+        uint32_t adjustKind;
+    } expected[] = {
+        {"Outer", LAYER_GROUP, 2, 0},          {"Inside", LAYER_RASTER, 0, 0},
+        {"Nested", LAYER_GROUP, 1, 0},         {"Deep", LAYER_RASTER, 0, 0},
+        {"Lone mask", LAYER_MASK, 0, 0},       {"Levels", LAYER_ADJUSTMENT, 0, 1},
+        {"Curves", LAYER_ADJUSTMENT, 0, 7},    {"Extended", LAYER_ADJUSTMENT, 0, 12},
+        {"Two", LAYER_KIND2, 0, 0},            {"Seven", LAYER_KIND7, 0, 0},
+        {"Frame FRAMETYPE:3", LAYER_CONTAINER8, 0, 0},
+    };
+    for (size_t i = 0; i < layers.size(); ++i) {
+        EXPECT_STREQ(layers[i].name, expected[i].name) << i;
+        EXPECT_EQ(layers[i].kind, expected[i].kind) << expected[i].name;
+        if (expected[i].kind == LAYER_GROUP || expected[i].kind == LAYER_CONTAINER8) {
+            EXPECT_EQ(layers[i].childCount, expected[i].children) << expected[i].name;
+        }
+        EXPECT_EQ(layers[i].adjustKind, expected[i].adjustKind) << expected[i].name;
+    }
+    EXPECT_EQ(layers[0].flag143, 1);
+    EXPECT_EQ(layers[0].opacity, 191);
+    EXPECT_EQ(layers[4].maskRect.right, 5);
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetLayer, 4)->bands[3].Pixel(0, 0), Bytes({90}));
+    EXPECT_EQ(layers[5].flags, kLayerVisible | kLayerHasMask);
+    EXPECT_EQ(layers[5].adjustParams[2], 3);
+    EXPECT_EQ(layers[7].adjustParams[0], 4);
+    EXPECT_EQ(layers[9].kind7.value122, 122u);
+    EXPECT_STREQ(layers[9].kind7.text121, "kind seven");
+}
+
+// The old layer list: a masked layer read as a group of the layer and its
+// mask is written again as one layer carrying the mask.
+TEST_F(LayeredSaveTest, VersionFiveWritesAGroupOfLayerAndMaskAsOneLayer) {
+    ASSERT_EQ(RoundTrip(R"(nexa-layered 5
+header w=6 h=4 bpp=24 layers=2
+layer kind=1 name=Masked rect=1,1,5,4 fill=10,20,30 flags=3 mask=77 maskrect=0,0,6,4 maskopt=0,0,4 opacity=128 mode=3
+layer kind=1 name=Plain rect=0,0,6,4 fill=1,2,3
+)",
+                        5),
+              0);
+    const std::vector<SLayerData> layers = Layers();
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_STREQ(layers[0].name, "Masked");
+    EXPECT_EQ(layers[0].kind, LAYER_RASTER);
+    EXPECT_EQ(layers[0].flags, kLayerVisible | kLayerHasMask);
+    EXPECT_EQ(layers[0].rect.left, 1);
+    EXPECT_EQ(layers[0].maskRect.right, 6);
+    EXPECT_EQ(layers[0].maskOptions[2], 4);
+    EXPECT_EQ(layers[0].opacity, 128);
+    EXPECT_EQ(layers[0].blendMode, 3);
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetLayer, 0)->bands[3].Pixel(2, 2), Bytes({77}));
+    EXPECT_STREQ(layers[1].name, "Plain");
+}
+
 // Texts of a vector layer: every field and element back as the script had them.
 std::vector<STextRun> ElementsOf(const SRecordedCall& call) {
     std::vector<STextRun> elements;
@@ -185,9 +262,8 @@ shape kind=1 name=Words x=3 y=4 align=2 tmode=2 pathoffset=1.5 matrix=2,0,10,0,2
 shape kind=1 name=Along perchar=1 runs=a:3:4:2:2;s:face=Arial,size=20,points=1;p:65:1.5:2.5;p:66:-3:4
 endshapes
 )",
-                        15, "header parms layers shapes"),
+                        15, "header\nparms\nlayers shapes\n"),
               0);
-    for (const SRecordedCall& call : log.calls) std::printf("call %u -> %d\n", call.index, call.result);
     std::vector<const SRecordedCall*> texts;
     for (size_t i = 0; const SRecordedCall* call = log.Find(CONDUIT_CB_GetShape, i); ++i)
         if (call->result == 0) texts.push_back(call);
@@ -244,7 +320,7 @@ layer kind=3 name=Vectors rect=0,0,40,40
 shape kind=1 name=Old runs=s:face=Arial,size=20;t:Ab
 endshapes
 )",
-                        5, "header parms layers shapes"),
+                        5, "header\nparms\nlayers shapes\n"),
               0);
     const SRecordedCall* text = log.Find(CONDUIT_CB_GetShape, 0);
     ASSERT_NE(text, nullptr);
