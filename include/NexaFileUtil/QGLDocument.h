@@ -258,14 +258,6 @@ constexpr uint32_t kQGLAdjustmentMustRender = 4;
 using IQGLAdjustmentLayer = IQGLAdjustment;
 using IQGLAdjustmentRecordWriter = IQGLAdjustmentParameters;
 
-// Draws an adjustment layer as pixels for a target that cannot hold it.
-NEXA_DECLARE_IID(IQGLAdjustmentRenderer, "{9C3E5A17-2B64-4D8F-A1E0-6F7B2C9D4E53}");
-struct IQGLAdjustmentRenderer : IUnknown {
-    virtual ~IQGLAdjustmentRenderer() = default;
-    // Renders the rectangle of the canvas into out; success turns false when nothing could be drawn.
-    virtual CErrorAutoThrow RenderAdjustment(CRowIteratorBands* out, const RECT* rect, bool* success, bool last) = 0;
-};
-
 // Vector objects' geometry: a box (type 4), a box with two corner values
 // (type 12), a shape made from a centre and a count (type 15), and the
 // transform of all three.
@@ -318,6 +310,14 @@ struct IQGLPaint : IUnknown {
     virtual ~IQGLPaint() = default;
     virtual CErrorAutoThrow AddColourStop(double position, uint32_t colour, const double* previousMidpoint) = 0;
     virtual CErrorAutoThrow AddTransparencyStop(double position, double opacity, const double* previousMidpoint) = 0;
+};
+
+// Draws an adjustment layer as pixels for a target that cannot hold it.
+NEXA_DECLARE_IID(IQGLAdjustmentRenderer, "{9C3E5A17-2B64-4D8F-A1E0-6F7B2C9D4E53}");
+struct IQGLAdjustmentRenderer : IUnknown {
+    virtual ~IQGLAdjustmentRenderer() = default;
+    // Renders the rectangle of the canvas into out; success turns false when nothing could be drawn.
+    virtual CErrorAutoThrow RenderAdjustment(CRowIteratorBands* out, const RECT* rect, bool* success, bool last) = 0;
 };
 
 // Interfaces that only mark an object's kind; they carry no operation the

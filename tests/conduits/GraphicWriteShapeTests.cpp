@@ -546,3 +546,50 @@ TEST_F(GraphicWriteShapeTest, OrdinalsAndGroupLinks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The record counts stops in 16 bits: one more than that delivers nothing.
+TEST_F(GraphicWriteShapeTest, MoreStopsThanTheRecordCountsRefuse) {
+    DocumentBuilder doc(factories);
+    conduit.Attach(&parms, doc.document, &factories, 7);
+    CComPtr<IQGLGraphicDoc> gradient = Gradient(doc, u"Many");
+    CComQIPtr<IQGLPaint> stops(gradient.p);
+    for (int i = 0; i < 65536; ++i) stops->AddColourStop(i / 65536.0, uint32_t(i), nullptr).Take();
+    ASSERT_EQ(conduit.CollectResources().Take(), 0);
+    uint32_t count = 0;
+    ASSERT_EQ(conduit.GetMaterialResourceCount(&count).Take(), 0);
+    const size_t blocks = QMM_GetStats().liveBlocks;
+    SMaterialData record{};
+    EXPECT_EQ(conduit.GetMaterialResource(&record).Take(), 101);
+    EXPECT_EQ(record.paint.colorStops, nullptr);
+    EXPECT_EQ(QMM_GetStats().liveBlocks, blocks) << "nothing allocated";
+}
+
+// Reused records: one of its own size lets its stop blocks go before it is
+// filled again; one of another size is taken as fresh memory.
+TEST_F(GraphicWriteShapeTest, ResourceRecordsFollowTheLayerReuseRule) {
+    DocumentBuilder doc(factories);
+    conduit.Attach(&parms, doc.document, &factories, 7);
+    CComPtr<IQGLGraphicDoc> gradient = Gradient(doc, u"G");
+    CComQIPtr<IQGLPaint>(gradient.p)->AddColourStop(0.0, 1u, nullptr).Take();
+    ASSERT_EQ(conduit.CollectResources().Take(), 0);
+    uint32_t count = 0;
+    ASSERT_EQ(conduit.GetMaterialResourceCount(&count).Take(), 0);
+    SMaterialData record{};
+    record.size = SMaterialData::kSize;
+    ASSERT_EQ(conduit.GetMaterialResource(&record).Take(), 0);
+    const size_t blocks = QMM_GetStats().liveBlocks;
+    ASSERT_EQ(conduit.GetMaterialResourceCount(&count).Take(), 0);
+    ASSERT_EQ(conduit.GetMaterialResource(&record).Take(), 0);
+    EXPECT_EQ(QMM_GetStats().liveBlocks, blocks) << "the old stop block went first";
+    Release(record.paint.colorStops);
+    std::memset(&record, 0xCD, sizeof record);  // garbage of another size
+    ASSERT_EQ(conduit.GetMaterialResourceCount(&count).Take(), 0);
+    ASSERT_EQ(conduit.GetMaterialResource(&record).Take(), 0);
+    EXPECT_EQ(record.size, SMaterialData::kSize);
+    EXPECT_EQ(record.paint.opacityStops, nullptr);
+    Release(record.paint.colorStops);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 // target and the benchmark.
 #pragma once
 #include "conduits/graphicwrite/GraphicWriteConduit.h"
+#include "requests/support/OperationGuard.h"
 
 class CLayerReadyConduit final : public CGraphicWriteConduit {
 public:
@@ -25,6 +26,8 @@ public:
         m_factory = factory;
         m_encodeParms = parms;
         if (!document || !m_documentObject || !factory || !parms) return QERR::InvalidArgument;
+        m_shapeSide.Release();
+        nexa::Quietly([&] { m_documentObject->GetObjectSet(m_shapeSide.Slot()).Take(); });
         parms->version = state.nativeVersion;
         m_nativeFileVersion = state.fileVersion;
         m_newLayerList = state.newLayerList ? 1 : 0;
@@ -46,6 +49,8 @@ public:
         m_composite = image;
         m_compositePointer = &m_composite;
     }
+    // The document's resources, as a layered preparation collects them.
+    CErrorAutoThrow Collect() { return CollectResources(); }
     IQGLGraphicDoc* CurrentLayer() const { return m_currentLayer; }
     int LayerIndex() const { return m_layerIndex; }
     int ChildCount() const { return m_childCount; }

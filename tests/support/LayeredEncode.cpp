@@ -192,6 +192,10 @@ public:
             m_rec.Begin(CONDUIT_CB_SetFileFormat,
                         Call<CONDUIT_CB_SetFileFormat>(m_c, uint32_t(words.empty() ? 0 : std::stoul(words[0], nullptr, 0))));
         else if (verb == "setgrid") SetGrid(f);
+        else if (verb == "shapes") Shapes();
+        else if (verb == "materials") Materials();
+        else if (verb == "named") Named();
+        else if (verb == "namedraster") NamedRaster();
     }
 
 private:
@@ -295,7 +299,12 @@ private:
         for (size_t i = 0; i < kMostShapes; ++i) {
             auto shape = std::make_unique<SShapeData>();
             const int rc = Call<CONDUIT_CB_GetShape>(m_c, shape.get());
-            RecordShape(m_rec.Begin(CONDUIT_CB_GetShape, rc), *shape);
+            SRecordedCall& call = m_rec.Begin(CONDUIT_CB_GetShape, rc);
+            RecordShape(call, *shape);
+            if (rc == 0 && shape->kind != SHAPE_TEXT && shape->kind != SHAPE_GROUP && shape->kind != SHAPE_NONE) {
+                CRecorder::CheckText(call, shape->name, "shape name");
+                RecordPath(call, shape->path);
+            }
             ReleaseShapeReferences(*shape);
             if (rc != 0) break;
         }
@@ -338,6 +347,84 @@ private:
         if (grid.guideCount) block = QMM_ALLOC(QMM_GHND, grid.guideCount * sizeof(SGuideEntry));
         grid.guides = block;  // the conduit takes its own reference
         m_rec.Begin(CONDUIT_CB_SetGridGuideInfo, Call<CONDUIT_CB_SetGridGuideInfo>(m_c, &grid));
+    }
+    // Blocks in the order nodes, dashes, then fill and stroke stops; each reference released.
+    static void RecordPath(SRecordedCall& call, SPathData& path) {
+        if (path.size != SPathData::kSize) call.problems.push_back("path size");
+        ClearHeld(call, offsetof(SShapeData, path) + offsetof(SPathData, points));
+        CRecorder::CopyBlock(call, path.points, size_t(path.pointCount) * sizeof(SPathNode), "nodes");
+        TakeBlock(path.points);
+        SStrokeFill& area = path.strokeFill;
+        const size_t areaAt = offsetof(SShapeData, path) + offsetof(SPathData, strokeFill);
+        ClearHeld(call, areaAt + offsetof(SStrokeFill, dashes));
+        CRecorder::CopyBlock(call, area.dashes, size_t(area.dashCount) * sizeof(uint32_t), "dashes");
+        TakeBlock(area.dashes);
+        for (auto [paint, at] : {std::pair{&area.fill, offsetof(SStrokeFill, fill)},
+                                 std::pair{&area.stroke, offsetof(SStrokeFill, stroke)}})
+            RecordStops(call, paint->gradient, areaAt + at + offsetof(SShapePaint, gradient));
+    }
+    static void RecordStops(SRecordedCall& call, SGradientPaint& gradient, size_t at) {
+        CRecorder::CheckText(call, gradient.name, "material name");
+        ClearHeld(call, at + offsetof(SGradientPaint, colorStops));
+        ClearHeld(call, at + offsetof(SGradientPaint, opacityStops));
+        CRecorder::CopyBlock(call, gradient.colorStops, size_t(gradient.colorStopCount) * sizeof(SColorStop),
+                             "colour stops");
+        CRecorder::CopyBlock(call, gradient.opacityStops,
+                             size_t(gradient.opacityStopCount) * sizeof(STransparencyStop), "transparency stops");
+        TakeBlock(gradient.colorStops);
+        TakeBlock(gradient.opacityStops);
+    }
+    static void ClearHeld(SRecordedCall& call, size_t offset) {
+        if (offset + sizeof(void*) <= call.record.size()) std::memset(call.record.data() + offset, 0, sizeof(void*));
+    }
+    static void TakeBlock(IBinAccessor*& block) {
+        if (block) block->Release();
+        block = nullptr;
+    }
+    void Materials() {
+        uint32_t count = 0;
+        m_rec.Begin(CONDUIT_CB_GetMaterialResourceCount, Call<CONDUIT_CB_GetMaterialResourceCount>(m_c, &count));
+        for (uint32_t i = 0; i <= count && i < kMostLayers; ++i) {
+            auto material = std::make_unique<SMaterialData>();
+            material->size = SMaterialData::kSize;
+            const int rc = Call<CONDUIT_CB_GetMaterialResource>(m_c, material.get());
+            SRecordedCall& call = m_rec.Begin(CONDUIT_CB_GetMaterialResource, rc);
+            CRecorder::CopyRecord(call, *material, {});
+            CRecorder::CheckSize(call, *material);
+            RecordStops(call, material->paint, offsetof(SMaterialData, paint));
+        }
+    }
+    template <uint32_t CountIndex, uint32_t GetIndex, class Record, class Bands>
+    void Resources(Bands bands) {
+        uint32_t count = 0;
+        m_rec.Begin(CountIndex, Call<CountIndex>(m_c, &count));
+        for (uint32_t i = 0; i <= count && i < kMostLayers; ++i) {
+            auto record = std::make_unique<Record>();
+            record->size = Record::kSize;
+            const int rc = Call<GetIndex>(m_c, record.get());
+            SRecordedCall& call = m_rec.Begin(GetIndex, rc);
+            std::vector<SHeldPart> held;
+            for (CRowIteratorBands* band : bands(*record))
+                held.push_back({size_t(reinterpret_cast<BYTE*>(band) - reinterpret_cast<BYTE*>(record.get())),
+                                sizeof(CRowIteratorBands)});
+            call.record.resize(sizeof(Record));
+            std::memcpy(call.record.data(), static_cast<const void*>(record.get()), sizeof(Record));
+            for (const SHeldPart& part : held) std::memset(call.record.data() + part.offset, 0, part.bytes);
+            CRecorder::CheckSize(call, *record);
+            CRecorder::CheckText(call, record->name, "resource name");
+            for (CRowIteratorBands* band : bands(*record)) {
+                CRecorder::CopyBand(call, *band, "resource");
+                band->Detach();
+            }
+        }
+    }
+    void Named() {
+        Resources<CONDUIT_CB_GetNamedResourceCount, CONDUIT_CB_GetNamedResource, SNamedResourceData>(
+            [](SNamedResourceData& r) { return std::vector<CRowIteratorBands*>{&r.raster}; });
+    }
+    void NamedRaster() {
+        Resources<CONDUIT_CB_GetNamedRasterResourceCount, CONDUIT_CB_GetNamedRasterResource, SNamedRasterResourceData>(
+            [](SNamedRasterResourceData& r) { return std::vector<CRowIteratorBands*>{&r.colour, &r.alpha}; });
     }
     static void DetachAll(SLayerData& layer) {
         for (CRowIteratorBands* band : {&layer.image, &layer.alpha, &layer.imageWithAlpha, &layer.mask}) band->Detach();

@@ -12,6 +12,8 @@
 //   layer [size=N] [reuse] [null] [keep]   one GetLayer (reuse: the same record as before)
 //   free [size=N]                 FreeLayer on the kept record
 //   setparms [version=N] [size=N] setformat N     setgrid [guides=N] [size=N]
+//   shapes                        GetShape until a code (blocks: nodes, dashes, fill and stroke stops)
+//   materials | named | namedraster   the count, then one more delivery than it names
 // An empty script runs "header grid palette parms format creator exif iptc layers".
 #pragma once
 #include <cstdint>

@@ -86,7 +86,8 @@ CErrorAutoThrow CGraphicWriteConduit::CollectResources() {
         const int count = collection->GetChildCount();
         for (int i = 0; i < count; ++i) {
             CComPtr<IQGLGraphicDoc> child;
-            collection->GetChild(i, child.Slot());
+            // A count above what the collection holds ends the walk at the first child it cannot give.
+            if (collection->GetChild(i, child.Slot()).Take() != QERR::Success) break;
             if (!child) continue;
             // The collection keeps its children alive for the save.
             if (CComQIPtr<IQGLGradientStops>(child.p)) m_materials.push_back(child);
@@ -125,8 +126,9 @@ CErrorAutoThrow CGraphicWriteConduit::GetNamedRasterResourceCount(uint32_t* coun
 CErrorAutoThrow CGraphicWriteConduit::GetMaterialResource(SMaterialData* record) {
     return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         if (!record) return QERR::InvalidArgument;
+        // Targets that take no materials were told a count of 0: nothing is past it.
         IQGLGraphicDoc* material = NextEntry(m_materials, m_materialIndex);
-        if (!material) return QERR::InvalidArgument;
+        if (!material || !DeliversMaterials()) return QERR::InvalidArgument;
         PrepareMaterialRecord(*record);
         // What the filling could not write shows in the stops.
         FillMaterialRecord(&record->paint, material).Take();
