@@ -1,7 +1,8 @@
 // The host's file-locations service as the module sees it: the full path of
 // a file name in a location kind, and the folders and files of a resource
 // library. Operations are at the host's slots; the module calls 12, 18 and
-// 19 only, the others keep their places.
+// 19 only, the others keep their places (empty here, so a host overrides
+// only what it offers).
 #pragma once
 #include <vector>
 #include "NexaErrorCodes.h"
@@ -26,23 +27,23 @@ struct SFileLocationFile {
 };
 
 struct IFileLocations : IUnknown {
-    virtual void Reserved03() = 0;
-    virtual void Reserved04() = 0;
-    virtual void Reserved05() = 0;
-    virtual void Reserved06() = 0;
-    virtual void Reserved07() = 0;
-    virtual void Reserved08() = 0;
-    virtual void Reserved09() = 0;
-    virtual void Reserved10() = 0;
-    virtual void Reserved11() = 0;
+    virtual void Reserved03() {}
+    virtual void Reserved04() {}
+    virtual void Reserved05() {}
+    virtual void Reserved06() {}
+    virtual void Reserved07() {}
+    virtual void Reserved08() {}
+    virtual void Reserved09() {}
+    virtual void Reserved10() {}
+    virtual void Reserved11() {}
     // Slot 12: the full path of `fileName` in location kind `kind`;
     // `exists`, when given, tells whether that file is there.
     virtual CErrorAutoThrow GetFullPath(int kind, const CString& fileName, CString& fullPath, BOOL* exists) = 0;
-    virtual void Reserved13() = 0;
-    virtual void Reserved14() = 0;
-    virtual void Reserved15() = 0;
-    virtual void Reserved16() = 0;
-    virtual void Reserved17() = 0;
+    virtual void Reserved13() {}
+    virtual void Reserved14() {}
+    virtual void Reserved15() {}
+    virtual void Reserved16() {}
+    virtual void Reserved17() {}
     // Slot 18: the folder records of a library.
     virtual CErrorAutoThrow GetFolders(EFileLocationsType type, std::vector<SFileLocationFolder>& folders) = 0;
     // Slot 19: the files of a library's folders matching `pattern` (ignoring

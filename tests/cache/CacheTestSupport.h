@@ -23,20 +23,6 @@ public:
     }
     ULONG AddRef() override { return ++refs; }
     ULONG Release() override { return --refs; }
-    void Reserved03() override {}
-    void Reserved04() override {}
-    void Reserved05() override {}
-    void Reserved06() override {}
-    void Reserved07() override {}
-    void Reserved08() override {}
-    void Reserved09() override {}
-    void Reserved10() override {}
-    void Reserved11() override {}
-    void Reserved13() override {}
-    void Reserved14() override {}
-    void Reserved15() override {}
-    void Reserved16() override {}
-    void Reserved17() override {}
     CErrorAutoThrow GetFullPath(int kind, const CString& fileName, CString& fullPath, BOOL* exists) override {
         pathCalls.push_back({kind, fileName});
         fullPath = CString(u"C:\\Locations\\") + CString(std::to_string(kind).c_str()) + u"\\" + fileName;

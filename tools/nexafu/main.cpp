@@ -5,6 +5,7 @@
 // interface.
 #include <cstdio>
 #include <cstring>
+#include "CacheCommand.h"
 #include "ConvertCommand.h"
 #include "DialogCommands.h"
 #include "FacadeCommand.h"
@@ -28,7 +29,8 @@ int Usage(bool asked = false) {
                  "              preserve FILE [--move] [--capture] | restore FILE | cleanup FILE [--folder] |\n"
                  "              transform FILE flip-h|flip-v|rotate-90|rotate-180|rotate-270 |\n"
                  "              metadata FILE --date TIME [--exif FILE] |\n"
-                 "              thumbnail FILE OUT.png --size WxH]\n");
+                 "              thumbnail FILE OUT.png --size WxH |\n"
+                 "              cache update|list|search|duplicates|category ...]\n");
     return asked ? 0 : 2;
 }
 
@@ -49,7 +51,8 @@ constexpr SRequestCommand kRequestCommands[] = {{"formats", &RunFormatsCommand},
                                                  {"layers", &RunLayersCommand},
                                                  {"transform", &RunTransformCommand},
                                                  {"metadata", &RunMetadataCommand},
-                                                 {"thumbnail", &RunThumbnailCommand}};
+                                                 {"thumbnail", &RunThumbnailCommand},
+                                                 {"cache", &RunCacheCommand}};
 
 const SRequestCommand* FindRequestCommand(const char* word) {
     for (const SRequestCommand& command : kRequestCommands)

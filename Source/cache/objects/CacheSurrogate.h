@@ -2,6 +2,7 @@
 // known but which has no usable thumbnail.
 #pragma once
 #include "CacheInterfaces.h"
+#include "atlbase.h"
 
 NEXA_DECLARE_IID(CCacheSurrogate, "{AE38DDE7-1246-43D6-A6CB-644250CF411E}");
 
@@ -35,3 +36,9 @@ public:
 private:
     CString m_name;
 };
+
+// Whether an object is a surrogate (asked by its class ID).
+inline bool IsCacheSurrogate(ICacheableObject* object) {
+    CComPtr<IUnknown> surrogate;
+    return object && SUCCEEDED(object->QueryInterface(IID_CCacheSurrogate, reinterpret_cast<void**>(&surrogate.p)));
+}

@@ -76,9 +76,9 @@ void* CHostObject::Answer(REFIID iid) {
     if (iid == IID_IQGLRasterLayer) return static_cast<IQGLRasterLayer*>(this);
     if (iid == IID_IQGLLayerKind2) return static_cast<IQGLLayerKind2*>(this);
     if (iid == IID_IQGLLayerKind3) return static_cast<IQGLLayerKind3*>(this);
+    if (iid == IID_IQGLAdjustmentRenderer) return static_cast<IQGLAdjustmentRenderer*>(this);
     if (iid == IID_IQGLText) return static_cast<IQGLText*>(this);
     if (iid == IID_IQGLCharacter) return static_cast<IQGLCharacter*>(this);
-    if (iid == IID_IQGLAdjustmentRenderer) return static_cast<IQGLAdjustmentRenderer*>(this);
     return static_cast<IQGLLayerGroup*>(this);
 }
 

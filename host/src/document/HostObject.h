@@ -109,8 +109,6 @@ public:
     void SetPerCharacterPositions(bool on) override;
     // IQGLCharacter
     uint16_t GetCharCode() override;
-    CErrorAutoThrow GetCharacterPosition(double* x, double* y) override;
-    int32_t CountStyleValues() const;
     // IQGLFrame
     void SetFrameValue(int32_t value) override { m_frameValue = value; }
     int32_t GetFrameType() override { return m_frameValue; }
@@ -189,10 +187,10 @@ private:
     std::unique_ptr<SAdjustmentSettings> m_adjustment;
     uint32_t m_adjustmentFlags = 0;
     CComPtr<IUnknown> m_adjustmentParameters;
+    THostAdjustmentDrawing m_drawing;
     // Text state.
     double m_textX = 0.0, m_textY = 0.0;
     std::vector<SHostFitCall> m_fitCalls;
-    THostAdjustmentDrawing m_drawing;
 
     HOST_UNKNOWN_METHODS
 };

@@ -105,6 +105,11 @@ public:
     void MoveWindow(LPCRECT rect, BOOL repaint = TRUE);
     void Invalidate(BOOL erase = TRUE) {}
     void UpdateWindow() {}
+    // The headless screen is each dialog's client area: controls keep their
+    // rectangles in their dialog's client coordinates, so a control's window
+    // rectangle needs no change.
+    void ScreenToClient(LPRECT) const {}
+    BOOL EnableToolTips(BOOL enable = TRUE) { return enable; }
     CWnd* SetFocus();
     static CWnd* GetFocus();
     void GotoDlgCtrl(CWnd* control) { if (control) control->SetFocus(); }
@@ -256,6 +261,10 @@ public:
 class CListCtrl : public CWnd {
 public:
     int InsertColumn(int index, LPCWSTR heading, int format = 0, int width = -1);
+    BOOL SetColumnWidth(int column, int width);
+    int GetColumnWidth(int column) const;
+    DWORD SetExtendedStyle(DWORD style);
+    DWORD GetExtendedStyle() const;
     int InsertItem(int index, LPCWSTR text);
     BOOL SetItemText(int item, int subItem, LPCWSTR text);
     CString GetItemText(int item, int subItem) const;

@@ -104,3 +104,35 @@
 #endif
 #define LVNI_SELECTED 0x0002u
 #define LVIS_SELECTED 0x0002u
+
+// Sizing, notifications, list-view styles and tooltip texts.
+#define WM_NOTIFY 0x004E
+#define WM_SIZING 0x0214
+#define WMSZ_LEFT 1
+#define WMSZ_RIGHT 2
+#define WMSZ_TOP 3
+#define WMSZ_TOPLEFT 4
+#define WMSZ_TOPRIGHT 5
+#define WMSZ_BOTTOM 6
+#define WMSZ_BOTTOMLEFT 7
+#define WMSZ_BOTTOMRIGHT 8
+#define LVS_EX_FULLROWSELECT 0x00000020
+#define LVCFMT_LEFT 0x0000
+#define TTN_NEEDTEXTW (0U - 530U)
+#define TTF_IDISHWND 0x0001
+#ifndef NEXA_NMHDR_DEFINED
+#define NEXA_NMHDR_DEFINED
+struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+#endif
+struct TOOLTIPTEXTW {
+    NMHDR hdr;
+    LPWSTR lpszText;
+    WCHAR szText[80];
+    HINSTANCE hinst;
+    UINT uFlags;
+    LPARAM lParam;
+};

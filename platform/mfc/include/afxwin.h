@@ -185,10 +185,14 @@ public:
     virtual void Abort() noexcept { Close(); }
     bool IsOpen() const noexcept { return m_fd >= 0; }
     const CString& GetFilePath() const noexcept { return m_path; }
+    // The file's Win32 handle (for file mappings), valid until Close;
+    // INVALID_HANDLE_VALUE when the file is not open on disk.
+    operator HANDLE() const;
 
 private:
     int m_fd = -1;
     CString m_path;
+    mutable HANDLE m_handle = nullptr;
 };
 
 // A file over memory: over a caller's buffer it never frees, moves or grows

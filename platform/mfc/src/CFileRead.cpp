@@ -8,6 +8,7 @@
 
 #include "afxwin.h"
 #include "nexa_platform.h"
+#include "winfile.h"
 
 namespace {
 
@@ -68,7 +69,14 @@ ULONGLONG CFile::GetLength() const {
     return ULONGLONG(st.st_size);
 }
 
+CFile::operator HANDLE() const {
+    if (!m_handle && m_fd >= 0) m_handle = nexa::HandleForDescriptor(m_fd);
+    return m_handle ? m_handle : INVALID_HANDLE_VALUE;
+}
+
 void CFile::Close() noexcept {
+    if (m_handle && m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
+    m_handle = nullptr;
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
     m_path.Empty();

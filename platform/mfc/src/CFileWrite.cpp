@@ -7,16 +7,13 @@
 #include <cstring>
 
 #include "afxwin.h"
+#include "../../win32/src/FileFaults.h"
 
 void CFile::Write(const void* buffer, UINT count) {
     if (m_fd < 0) throw CFileException(CFileException::invalidFile);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(m_fd, static_cast<const char*>(buffer) + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw CFileException(errno == ENOSPC ? CFileException::diskFull : CFileException::hardIO, errno);
-        done += size_t(n);
-    }
+    // Through the file stand-in's injected faults, as every writer on disk.
+    if (nexa::faults::WriteAll(m_fd, buffer, count) != count)
+        throw CFileException(errno == ENOSPC ? CFileException::diskFull : CFileException::hardIO, errno);
 }
 
 ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
@@ -35,7 +32,7 @@ ULONGLONG CFile::GetPosition() const {
 
 void CFile::Flush() {
     if (m_fd < 0) return;
-    if (::fsync(m_fd) != 0 && errno != EINVAL) throw CFileException(CFileException::hardIO, errno);
+    if (nexa::faults::Sync(m_fd) != 0 && errno != EINVAL) throw CFileException(CFileException::hardIO, errno);
 }
 
 void CMemFile::Attach(BYTE* buffer, UINT size, UINT) noexcept {

@@ -201,12 +201,35 @@ DWORD_PTR CListBox::GetItemData(int index) const { return Data(this, index); }
 int CListBox::SetItemData(int index, DWORD_PTR data) { return SetData(this, index, data); }
 
 // --- list views -------------------------------------------------------------
-int CListCtrl::InsertColumn(int index, LPCWSTR heading, int, int) {
+int CListCtrl::InsertColumn(int index, LPCWSTR heading, int, int width) {
     Window* w = Of(this);
     if (!w) return -1;
     index = std::clamp(index, 0, int(w->columns.size()));
     w->columns.insert(w->columns.begin() + index, heading ? heading : u"");
+    w->columnWidths.resize(w->columns.size() - 1);
+    w->columnWidths.insert(w->columnWidths.begin() + index, std::max(0, width));
     return index;
+}
+BOOL CListCtrl::SetColumnWidth(int column, int width) {
+    Window* w = Of(this);
+    if (!w || column < 0 || column >= int(w->columnWidths.size())) return FALSE;
+    w->columnWidths[size_t(column)] = std::max(0, width);
+    return TRUE;
+}
+int CListCtrl::GetColumnWidth(int column) const {
+    Window* w = Of(this);
+    return w && column >= 0 && column < int(w->columnWidths.size()) ? w->columnWidths[size_t(column)] : 0;
+}
+DWORD CListCtrl::SetExtendedStyle(DWORD style) {
+    Window* w = Of(this);
+    if (!w) return 0;
+    const DWORD old = w->extendedStyle;
+    w->extendedStyle = style;
+    return old;
+}
+DWORD CListCtrl::GetExtendedStyle() const {
+    Window* w = Of(this);
+    return w ? w->extendedStyle : 0;
 }
 int CListCtrl::InsertItem(int index, LPCWSTR text) {
     Window* w = Of(this);

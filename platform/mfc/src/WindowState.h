@@ -49,6 +49,8 @@ struct Window {
     int selStart = 0, selEnd = 0;
     std::vector<Item> items;
     std::vector<std::u16string> columns;
+    std::vector<int> columnWidths;
+    DWORD extendedStyle = 0;
     int curSel = -1;
     int rangeMin = 0, rangeMax = 100, pos = 0, ticFreq = 1, pageSize = 10, lineSize = 1;
     Window* buddy = nullptr;

@@ -19,6 +19,7 @@ constexpr SErrorText kTexts[] = {
     {102, u"Out of memory."},
     {103, u"The file is not of the expected type."},
     {104, u"The import helper could not be started."},
+    {106, u"The thumbnail cache holds no cached item of that name."},
     {110, u"A required object is missing."},
     {123, u"The command has no usable parameters."},
     {124, u"Not supported."},

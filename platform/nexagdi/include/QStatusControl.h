@@ -33,6 +33,18 @@ public:
     int SetProgress(LONG position) noexcept;
     void SetSteps(LONG count) noexcept;
     int Step() noexcept;
+    // Steps of a longer task, each with a progress bar of its own: the
+    // number of steps, the step now running, and progress within it.
+    void SetNumberOfSteps(LONG count) noexcept;
+    LONG GetNumberOfSteps() const noexcept { return m_stepCount; }
+    LONG GetStep() const noexcept { return m_step; }
+    // Moves to the next step with its progress at 0.
+    void NextStep() noexcept;
+    void SetStep(LONG step) noexcept;
+    int IncrementProgress(LONG by = 1) noexcept;
+    // Back to no steps and no progress; `clearText` also empties the text.
+    // A cancel stays set.
+    void Reset(bool clearText) noexcept;
     // True once any report was answered with cancel, here or in a parent.
     bool IsCancelled() const noexcept;
 

@@ -219,6 +219,11 @@ CErrorAutoThrow CRowIterator::OwnCopy() {
         return QERR::Success;
     CQImageStore* copy = CQImageStore::Make(m_width, m_height, s->format);
     if (!copy) return QERR::OutOfMemory;
+    // The copy keeps the rows' order in memory: bottom-up pixels stay bottom-up.
+    if (s->rowStep < 0 && m_height > 0) {
+        copy->firstRow = copy->pixels.get() + int64_t(m_height - 1) * int64_t(copy->stride);
+        copy->rowStep = -int64_t(copy->stride);
+    }
     std::memcpy(copy->palette, s->palette, sizeof(s->palette));
     copy->paletteCount = s->paletteCount;
     copy->hasPalette = s->hasPalette;

@@ -45,5 +45,8 @@ inline bool IsReadOnlyMode(unsigned mode) { return (mode & 0200u) == 0; }
 // Sleep's clock: a test hands in its own (it advances a manual clock and
 // returns at once); null gives the real one back.
 void SetSleepHook(std::function<void(DWORD)> hook);
+// GetTickCount64's monotonic clock (milliseconds): a test hands in a manual
+// one; null gives the real one back.
+void SetTickCountHook(ULONGLONG (*hook)());
 
 }  // namespace nexa

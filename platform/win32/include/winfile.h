@@ -65,3 +65,11 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD numberOfBytesToWrite, LPDWORD numberOfBytesWritten, void* overlapped);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD numberOfBytesToRead, LPDWORD numberOfBytesRead, void* overlapped);
 BOOL FlushFileBuffers(HANDLE file);
+
+namespace nexa {
+// A read handle on a copy of an open descriptor (closed with CloseHandle);
+// INVALID_HANDLE_VALUE for a descriptor that is not open.
+HANDLE HandleForDescriptor(int fd);
+// The descriptor behind a file handle, -1 when it is none.
+int DescriptorOfHandle(HANDLE file);
+}  // namespace nexa

@@ -39,6 +39,12 @@ typedef DWORD LCID;
 #define CSTR_EQUAL 2
 #define CSTR_GREATER_THAN 3
 int CompareStringW(LCID locale, DWORD flags, LPCWSTR a, int lengthA, LPCWSTR b, int lengthB);
+// With LCMAP_SORTKEY: the string's sort key, bytes written to `destination`
+// (a byte buffer) with a terminating zero; two keys compared bytewise order
+// as CompareStringW orders their strings with the same flags. A size of 0
+// answers the bytes needed. 0 on failure (a buffer too small).
+#define LCMAP_SORTKEY 0x00000400
+int LCMapStringW(LCID locale, DWORD flags, LPCWSTR source, int sourceLength, LPWSTR destination, int destinationSize);
 
 size_t wcslen16(const WCHAR* s);
 int wcscmp16(const WCHAR* a, const WCHAR* b);

@@ -53,3 +53,22 @@ int CompareStringW(LCID, DWORD flags, LPCWSTR a, int lengthA, LPCWSTR b, int len
     }
     return na == nb ? CSTR_EQUAL : na < nb ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
 }
+
+// Each (folded) unit as three bytes of seven bits plus one: never zero, so the
+// terminator ends the key, and bytewise order is the units' order.
+int LCMapStringW(LCID, DWORD flags, LPCWSTR source, int sourceLength, LPWSTR destination, int destinationSize) {
+    if (!source || !(flags & LCMAP_SORTKEY)) return 0;
+    const size_t n = sourceLength < 0 ? wcslen16(source) : size_t(sourceLength);
+    const size_t needed = 3 * n + 1;
+    if (destinationSize == 0) return int(needed);
+    if (!destination || size_t(destinationSize) < needed) return 0;
+    auto* key = reinterpret_cast<unsigned char*>(destination);
+    for (size_t i = 0; i < n; ++i) {
+        const WCHAR unit = (flags & NORM_IGNORECASE) ? nexa::FoldCase(source[i]) : source[i];
+        key[3 * i] = (unsigned char)((unit >> 14) + 1);
+        key[3 * i + 1] = (unsigned char)(((unit >> 7) & 0x7F) + 1);
+        key[3 * i + 2] = (unsigned char)((unit & 0x7F) + 1);
+    }
+    key[3 * n] = 0;
+    return int(needed);
+}

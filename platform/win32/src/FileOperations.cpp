@@ -308,3 +308,21 @@ BOOL FlushFileBuffers(HANDLE file) {
     if (fd < 0) return Fail(ERROR_INVALID_HANDLE);
     return nexa::faults::Sync(fd) == 0 ? TRUE : FailFromErrno();
 }
+
+namespace nexa {
+
+HANDLE HandleForDescriptor(int fd) {
+    const int copy = fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return INVALID_HANDLE_VALUE;
+    }
+    return kernel::MakeHandle(new CFileObject(copy, false));
+}
+
+int DescriptorOfHandle(HANDLE file) {
+    kernel::ObjectRef ref(file);
+    return DescriptorOf(ref);
+}
+
+}  // namespace nexa

@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 #include <chrono>
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -123,7 +124,12 @@ void Sleep(DWORD milliseconds) {
     if (hook) return hook(milliseconds);
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
+namespace {
+std::atomic<ULONGLONG (*)()> g_tickCountHook{nullptr};
+}  // namespace
+void nexa::SetTickCountHook(ULONGLONG (*hook)()) { g_tickCountHook = hook; }
 ULONGLONG GetTickCount64() {
+    if (auto hook = g_tickCountHook.load()) return hook();
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return ULONGLONG(now.tv_sec) * 1000 + ULONGLONG(now.tv_nsec) / 1000000;
