@@ -109,6 +109,8 @@ public:
     void SetPerCharacterPositions(bool on) override;
     // IQGLCharacter
     uint16_t GetCharCode() override;
+    CErrorAutoThrow GetCharacterPosition(double* x, double* y) override;
+    int32_t CountStyleValues() const;
     // IQGLFrame
     void SetFrameValue(int32_t value) override { m_frameValue = value; }
     int32_t GetFrameType() override { return m_frameValue; }
