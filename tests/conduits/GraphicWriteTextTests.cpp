@@ -223,6 +223,16 @@ TEST_F(GraphicWriteTextTest, ALongFaceIsCutWithinItsField) {
     ASSERT_EQ(FillFirstText(), 0);  // the checker finds every face terminated
 }
 
+TEST_F(GraphicWriteTextTest, AChildTheHostCannotGiveEndsTheTextWithNothingHeld) {
+    ReadThenReady("shape kind=1 name=Along perchar=1 runs=a:3:4:2:2;s:face=Arial,size=20,points=1;p:65:1:2;p:66:3:4",
+                  15, kVersion15);
+    HostHostility().childCountBias = 4;
+    EXPECT_NE(FillFirstText(), 0);
+    HostHostility().Reset();
+    EXPECT_EQ(record.text.runs, nullptr) << "the elements built so far (a raster, a style) were let go";
+    EXPECT_EQ(record.text.runCount, 0u);
+}
+
 // ---------------------------------------------------------------------------
 // The old versions' rules.
 
