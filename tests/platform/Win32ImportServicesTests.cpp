@@ -91,7 +91,6 @@ TEST_F(Win32ImportServices, EightBitTextIsUtf8AndSaysWhatItLost) {
     EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, lone, 3, narrow, sizeof narrow, nullptr, &lost), 3);
     EXPECT_EQ(std::string(narrow, 3), "a?b");
     EXPECT_TRUE(lost);
-    EXPECT_EQ(WideCharToMultiByte(1252, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr), 0) << "one code page here";
     WCHAR wide[32] = {};
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "\xC3\xA4", 2, wide, 32), 1);
     EXPECT_EQ(wide[0], u'\u00E4');

@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SWideCase{"WesternUnmappable", 1252, u"a\u0100b", 3, "a?b", true},
                       SWideCase{"WesternPairIsOneQuestionMark", 1252, u"\U0001F600", 1, "?", true},
                       SWideCase{"UnknownCodePage", 4242, u"a", 0, "", false},
-                      SWideCase{"CodePageZero", 0, u"a", 0, "", false}),
+                      SWideCase{"AnsiCodePageIsUtf8WithADefault", 0, u"\u00E9\xD800", 3, "\xC3\xA9?", true}),
     [](const ::testing::TestParamInfo<SWideCase>& info) { return std::string(info.param.name); });
 
 TEST(WideToMultiByte, LengthMinusOneTheDefaultCharacterAndTooLittleRoom) {

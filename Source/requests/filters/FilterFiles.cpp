@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include "winfile.h"
+#include "winfont.h"
 #include "wstr.h"
 
 namespace {

@@ -147,8 +147,6 @@ SIZE_T GlobalSize(HGLOBAL memory);
 #define CP_ACP 0
 #define CP_THREAD_ACP 3
 #define CP_UTF8 65001
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR narrow, int narrowSize,
-                        LPCSTR defaultChar, LPBOOL usedDefaultChar);
 
 // The process's current directory. Answers as GetFullPathNameW does.
 DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer);

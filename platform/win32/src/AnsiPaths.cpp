@@ -16,31 +16,6 @@
 
 namespace {
 
-bool IsUtf8Page(UINT codePage) { return codePage == CP_ACP || codePage == CP_THREAD_ACP || codePage == CP_UTF8; }
-
-// The text as UTF-8, each lone surrogate replaced by `replacement`.
-std::string Narrow(std::u16string_view wide, const std::string& replacement, bool& replaced) {
-    std::u16string clean;
-    clean.reserve(wide.size());
-    std::string out;
-    for (size_t i = 0; i < wide.size(); ++i) {
-        const WCHAR c = wide[i];
-        const bool high = c >= 0xD800 && c <= 0xDBFF, low = c >= 0xDC00 && c <= 0xDFFF;
-        if (high && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
-            clean += c;
-            clean += wide[++i];
-        } else if (high || low) {
-            out += nexa::Utf16ToUtf8(clean);
-            clean.clear();
-            out += replacement;
-            replaced = true;
-        } else {
-            clean += c;
-        }
-    }
-    return out + nexa::Utf16ToUtf8(clean);
-}
-
 DWORD CopyAnswer(const std::u16string& text, DWORD size, LPWSTR buffer) {
     if (!buffer || size <= text.size()) return DWORD(text.size() + 1);
     std::memcpy(buffer, text.data(), text.size() * sizeof(WCHAR));
@@ -50,26 +25,6 @@ DWORD CopyAnswer(const std::u16string& text, DWORD size, LPWSTR buffer) {
 
 }  // namespace
 
-int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int wideLength, LPSTR narrow, int narrowSize,
-                        LPCSTR defaultChar, LPBOOL usedDefaultChar) {
-    if (!IsUtf8Page(codePage) || !wide || narrowSize < 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    const std::u16string_view text = wideLength < 0 ? std::u16string_view(wide, std::char_traits<WCHAR>::length(wide) + 1)
-                                                    : std::u16string_view(wide, size_t(wideLength));
-    bool replaced = false;
-    const std::string out = Narrow(text, defaultChar ? std::string(defaultChar) : std::string("?"), replaced);
-    if (usedDefaultChar) *usedDefaultChar = replaced;
-    if (out.size() > size_t(INT_MAX)) return 0;
-    if (narrowSize == 0) return int(out.size());
-    if (out.size() > size_t(narrowSize)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(narrow, out.data(), out.size());
-    return int(out.size());
-}
 
 DWORD GetTempPathA(DWORD size, LPSTR buffer) {
     const char* folder = std::getenv("TMPDIR");

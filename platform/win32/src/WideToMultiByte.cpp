@@ -7,10 +7,14 @@
 namespace {
 
 constexpr UINT kUtf8CodePage = 65001;
+// The ANSI code pages of this platform are UTF-8, as its paths are; unlike
+// UTF-8 itself they replace what they cannot hold with the default character.
+constexpr UINT kAnsiCodePage = 0, kThreadAnsiCodePage = 3;
+
+bool IsAnsiPage(UINT codePage) { return codePage == kAnsiCodePage || codePage == kThreadAnsiCodePage; }
 
 std::string TargetName(UINT codePage) {
-    if (codePage == 0) return {};
-    return codePage == kUtf8CodePage ? "UTF-8" : "CP" + std::to_string(codePage);
+    return codePage == kUtf8CodePage || IsAnsiPage(codePage) ? "UTF-8" : "CP" + std::to_string(codePage);
 }
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
