@@ -15,6 +15,7 @@
 #include "requests/support/OperationGuard.h"
 
 using request_arguments::RaiseForEmptyPath;
+using request_arguments::RaiseUnless;
 using request_arguments::RaiseForLongPath;
 using request_arguments::TracedPath;
 using request_arguments::COwnSpecs;
@@ -24,10 +25,6 @@ namespace {
 constexpr EQiroFileFormats kBrushFormat = EQiroFileFormats(45);
 constexpr uint32_t kBrushCompression = 9;
 constexpr uint16_t kBrushVersion = 6;
-
-void RaiseUnless(bool condition) {
-    if (!condition) throw CQException(QERR::InvalidArgument);
-}
 
 // The image, encode-parameter and thumbnail-record checks every flat save makes.
 void CheckSaveArguments(const CRowIterator& image, const SEncodeParms* parms, const SThumbnailSpecs* specs) {

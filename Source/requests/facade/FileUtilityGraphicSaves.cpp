@@ -15,15 +15,12 @@
 
 using request_arguments::COwnSpecs;
 using request_arguments::RaiseForEmptyPath;
+using request_arguments::RaiseUnless;
 using request_arguments::TracedPath;
 
 namespace {
 
 constexpr const WCHAR* kSaveGraphic = u"CFileUtility::SaveImageGraphic";
-
-void RaiseUnless(bool condition) {
-    if (!condition) throw CQException(QERR::InvalidArgument);
-}
 
 void CheckDocumentArguments(IQGLGraphic* document, VQGLObjectFactory* objects, const SEncodeParms* parms,
                             const SThumbnailSpecs* specs) {

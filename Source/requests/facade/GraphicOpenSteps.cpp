@@ -21,8 +21,6 @@
 
 namespace {
 
-void Discard(const CErrorAutoThrow& result) noexcept { result.Take(); }
-
 using nexa::typed::GetTypedProperty;
 using nexa::typed::SetTypedProperty;
 
@@ -132,8 +130,8 @@ CErrorAutoThrow CFileUtility::AttachDepthMap(IQGLGraphic* document) {
     CExif exif;
     bool present = false;
     CRowIteratorBands depth;
-    Discard(exif.PutExifMain(block));
-    Discard(exif.HasDepthInfo(present, depth));
+    exif.PutExifMain(block).Take();
+    exif.HasDepthInfo(present, depth).Take();
     if (!present || !depth.IsAttached()) return QERR::Success;
     auto resampled = std::make_unique<CRowIteratorBands>();
     const CColorRef white(255, 255, 255, 255);
@@ -149,6 +147,6 @@ CErrorAutoThrow CFileUtility::AttachDepthMap(IQGLGraphic* document) {
     if (application->GetDepthSettings(settings.Slot()).Take() != 0 || !settings) return QERR::Success;
     // The host takes the raster over; otherwise it is deleted here.
     if (settings->GetDepthMapMode() == 1)
-        Discard(SetTypedProperty<IQGLValue13>(nullptr, nullptr, object, kPropDepthMap, resampled.release(), 4));
+        SetTypedProperty<IQGLValue13>(nullptr, nullptr, object, kPropDepthMap, resampled.release(), 4).Take();
     return QERR::Success;
 }

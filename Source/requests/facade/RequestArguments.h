@@ -12,6 +12,11 @@ namespace request_arguments {
 // The path as a trace line shows it.
 inline const WCHAR* TracedPath(const WCHAR* path) { return path ? path : u"INV_FILENAME"; }
 
+// 101 unless the condition holds.
+inline void RaiseUnless(bool condition) {
+    if (!condition) throw CQException(QERR::InvalidArgument);
+}
+
 // 211 for a null or empty path.
 inline void RaiseForEmptyPath(const WCHAR* path) {
     if (!path || !*path) throw CQException(QERR::EmptyPath);
