@@ -78,6 +78,17 @@ void CheckLayer(const SLayerData& layer) {
     ExpectReadable(layer.imageWithAlpha, kRecord, "image with alpha");
     ExpectReadable(layer.mask, kRecord, "mask");
     if (layer.kind7.raster120) ExpectReadable(*layer.kind7.raster120, kRecord, "kind-7 raster");
+    // The rectangles place the pixels handed with them.
+    if (layer.image.IsAttached())
+        Expect(layer.rect.right - layer.rect.left == layer.image.GetWidth() &&
+                   layer.rect.bottom - layer.rect.top == layer.image.GetHeight(),
+               kRecord, "rectangle and image differ");
+    if (layer.image.IsAttached() && layer.alpha.IsAttached())
+        Expect(layer.alpha.IsSameSizeAs(layer.image), kRecord, "transparency and image differ");
+    if (layer.mask.IsAttached())
+        Expect(layer.maskRect.right - layer.maskRect.left == layer.mask.GetWidth() &&
+                   layer.maskRect.bottom - layer.maskRect.top == layer.mask.GetHeight(),
+               kRecord, "mask rectangle and mask differ");
 }
 
 void CheckShape(const SShapeData& shape) {

@@ -3,8 +3,9 @@
 // layers, kinds 2, 3, 7 and 8, alpha channels and the selection, materials
 // and named resources, vector shapes of every kind and texts), read into the
 // host through the graphic read conduit from a layered script whose lines
-// the script's bytes drop or alter, with rasters the read side never makes
-// added on the host directly.
+// the script's bytes drop or alter, with texts whose styles carry paints,
+// stops and dashes delivered as records, and rasters the read side never
+// makes added on the host directly.
 #pragma once
 #include "HostDocument.h"
 #include "../ScriptBytes.h"

@@ -5,9 +5,11 @@
 // picks what the module does: layers, shapes, alpha channels, the selection
 // and the three resource kinds, each into fresh, reused, wrongly sized or
 // null records and walked past their ends, with every free, reset, encode
-// parameters, grid and guides and file formats of any bytes. Every record
+// parameters, grid and guides and file formats of any bytes, and a host
+// that turns hostile midway. Every record
 // handed out is checked; the module releases what it was given.
 #include "GraphicWriteScript.h"
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -104,7 +106,7 @@ public:
     }
 
     void Step(CScriptBytes& in) {
-        switch (in.Byte() % 16) {
+        switch (in.Byte() % 17) {
         case 0: FreshLayer(in); break;
         case 1: KeptLayer(in); break;
         case 2:
@@ -125,6 +127,7 @@ public:
         case 12: Parms(in); break;
         case 13: Grid(in); break;
         case 14: Format(in); break;
+        case 15: Hostile(in); break;
         default: {
             SGraphicAttributes header{};
             header.size = SizeField<SGraphicAttributes>(in);
@@ -334,6 +337,21 @@ private:
         LetGo(*record);
     }
 
+    // A host that counts more than it holds, fails its enumerators, rasters
+    // or properties, or answers any opacity, from here on.
+    static void Hostile(CScriptBytes& in) {
+        static const double kOpacities[] = {0.0, 1.0, -1.0, 0.5, 2.0, 1e300, NAN, INFINITY};
+        SHostHostility& host = HostHostility();
+        const uint8_t choice = in.Byte();
+        host.enumeratorCountBias = choice % 4;
+        host.childCountBias = (choice >> 2) % 3;
+        host.failGetAt = choice & 0x10;
+        host.failRaster = choice & 0x20;
+        host.failProperties = choice & 0x40;
+        host.opacityOverride = choice & 0x80;
+        host.opacity = kOpacities[in.Byte() % std::size(kOpacities)];
+    }
+
     // Document records.
     void Parms(CScriptBytes& in) {
         CEncodeParmsHolder parms;
@@ -385,6 +403,7 @@ int RunGraphicWriteScript(const uint8_t* data, size_t size) {
     const int objectsBefore = HostModelCounters().liveObjects.load();
     const int enumeratorsBefore = HostModelCounters().liveEnumerators.load();
     const size_t blocksBefore = QMM_GetStats().liveBlocks;
+    HostHostility().Reset();
     {
         CScriptBytes in(data, size);
         CHostDocumentFactories factories;
@@ -398,17 +417,17 @@ int RunGraphicWriteScript(const uint8_t* data, size_t size) {
         const uint8_t preparation = in.Byte();
         // As a layered preparation collects them, unless the bytes say not.
         if (!(preparation & 1)) conduit->Collect().Take();
-        // A composite of the canvas's size (the canvas is never the bytes' to size).
-        const LONG width = document->GetWidth() > 0 ? document->GetWidth() : 8;
-        const LONG height = document->GetHeight() > 0 ? document->GetHeight() : 8;
+        // A composite of the canvas's size, as a set-up renders it; none without a canvas.
         CRowIteratorBands composite;
-        if (!(preparation & 2) && composite.Create(width, height, eQPF_24BitRGB).Take() == 0)
+        if (!(preparation & 2) && document->GetWidth() > 0 && document->GetHeight() > 0 &&
+            composite.Create(document->GetWidth(), document->GetHeight(), eQPF_24BitRGB).Take() == 0)
             conduit->SetComposite(composite);
         {
             CModule module(conduit->GetConduit());
             for (int step = 0; step < kMaxSteps && in.More(); ++step) module.Step(in);
         }
         conduit.reset();
+        HostHostility().Reset();
     }
     if (HostModelCounters().liveObjects.load() != objectsBefore ||
         HostModelCounters().liveEnumerators.load() != enumeratorsBefore || QMM_GetStats().liveBlocks != blocksBefore)
