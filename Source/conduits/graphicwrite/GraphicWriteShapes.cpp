@@ -64,7 +64,8 @@ CErrorAutoThrow CGraphicWriteConduit::GetShape(SShapeData* record) {
                 object.Release();
                 break;
             }
-            if (object && object->GetObjectType() != eQOT_TextCharacter) break;
+            // A host that answers true and gives nothing has no object left.
+            if (!object || object->GetObjectType() != eQOT_TextCharacter) break;
         }
         if (!object) return kNoFurtherShape;
         std::memset(record, 0, sizeof *record);
@@ -181,10 +182,12 @@ CErrorAutoThrow CGraphicWriteConduit::FillPathShape(SPathData* path, IQGLGraphic
         for (int row = 0; row < 3; ++row)
             for (int column = 0; column < 3; ++column) path->transform[row * 3 + column] = matrix.GetCell(row, column);
         if (nodes.count > 0) {
+            // Nodes counted but not given: refused before a block of the claimed size is asked for.
+            if (!nodes.nodes) return kNoFurtherShape;
             const uint16_t version = NativeVersion();
             const bool pointShape = object->GetObjectType() == eQOT_PointShape;
             uint32_t count = nodes.count;
-            if (pointShape && version >= kPointFlagsVersion && nodes.nodes) {
+            if (pointShape && version >= kPointFlagsVersion) {
                 uint32_t closed = 0;
                 while (closed < nodes.count && !(nodes.nodes[closed].flags & kOpenPointFlag)) ++closed;
                 if (closed > 0) count = closed;
@@ -193,8 +196,6 @@ CErrorAutoThrow CGraphicWriteConduit::FillPathShape(SPathData* path, IQGLGraphic
             SPathNode* written = block.LockAs<SPathNode>();
             if (!written) return QERR::OutOfMemory;
             std::memset(written, 0, SIZE_T(count) * sizeof(SPathNode));
-            // The block holder frees the nodes on this road.
-            if (!nodes.nodes) return kNoFurtherShape;
             const double shift = m_newBlendModes ? 0.0 : kOldFileShift;
             const bool dropping = !m_newBlendModes && version <= kNodeDroppingVersion;
             uint32_t slot = 0, dropped = 0;
