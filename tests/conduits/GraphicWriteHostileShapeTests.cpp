@@ -217,8 +217,11 @@ protected:
     void PutPath(IQGLGraphicDoc* object, int nodes) {
         EXPECT_EQ(nexa::typed::MakeTypedProperty<IQGLValuePath>(factories.Properties(), factories.Values(), object, 5,
                                                                 [&](IQGLValuePath& path) {
-                                                                    for (int i = 0; i < nodes; ++i)
-                                                                        path.AddPathPoint(SPathNode{double(i)});
+                                                                    SPathNode node{};
+                                                                    for (int i = 0; i < nodes; ++i) {
+                                                                        node.x = double(i);
+                                                                        path.AddPathPoint(node);
+                                                                    }
                                                                 })
                       .Take(),
                   0);
@@ -334,6 +337,47 @@ TEST_F(GraphicWriteHostileShapeTest, ObjectsTheHostCannotGiveEndTheirCall) {
         if (!delivered.empty() && delivered[0].kind == SHAPE_GROUP) {
             EXPECT_EQ(delivered[0].group.childCount, 1u);
         }
+        m_writer.reset();
+    }
+}
+
+// A paint object that is no paint ends the record with 101 after its nodes,
+// dashes and a material in place were written: the refused record keeps no
+// block for the caller to free.
+TEST_F(GraphicWriteHostileShapeTest, AStrokeAndFillThatFailsLeavesNoBlock) {
+    struct Case { const char* name; EQGLPropertyId failing; };
+    const Case cases[] = {{"the fill is no paint", 53}, {"the stroke is no paint, after a material fill", 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentBuilder doc(factories);
+        CComPtr<IQGLGraphicDoc> layer = doc.Add(eQOT_LayerKind3);
+        CComPtr<IQGLGraphicDoc> path = Make(eQOT_Path, layer);
+        PutPath(path, 3);
+        CComPtr<IQGLGraphicDoc> style;
+        factories.CreatePropertyHolder(style.Slot()).Take();
+        ASSERT_EQ((nexa::typed::SetTypedProperty<IQGLValue45, nexa::typed::ETypedWrite::SetHolder>(
+                       nullptr, nullptr, path, 31, style.p, 0)
+                       .Take()),
+                  0);
+        ASSERT_EQ(nexa::typed::MakeTypedProperty<IQGLValue38>(factories.Properties(), factories.Values(), style, 40,
+                                                              [](IQGLValue38& dashes) { dashes.Append(2.0); })
+                      .Take(),
+                  0);
+        // A gradient of one stop and one transparency stop, written in place before version 7.
+        CComPtr<IQGLGraphicDoc> resources;
+        doc.document->GetResourceCollection(resources.Slot()).Take();
+        CComPtr<IQGLGraphicDoc> gradient = Make(eQOT_Paint, resources);
+        CComQIPtr<IQGLPaint>(gradient.p)->AddColourStop(0.0, 1u, nullptr).Take();
+        CComQIPtr<IQGLPaint>(gradient.p)->AddTransparencyStop(0.0, 1.0, nullptr).Take();
+        CComPtr<IQGLGraphicDoc> material = Make(eQOT_Material, nullptr);
+        CComQIPtr<IQGLMaterial>(material.p)->SetPaint(gradient).Take();
+        CComPtr<IQGLGraphicDoc> notAPaint = Make(eQOT_Path, nullptr);
+        if (c.failing == 12) {
+            ASSERT_EQ(path->SetObjectReference(material, 53, false).Take(), 0);
+        }
+        ASSERT_EQ(path->SetObjectReference(notAPaint, c.failing, false).Take(), 0);
+        TakeLayer(doc, &factories, 6);
+        EXPECT_EQ(Walk(), (std::vector<int>{QERR::InvalidArgument, kNoShape}));
         m_writer.reset();
     }
 }

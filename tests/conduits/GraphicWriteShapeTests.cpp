@@ -2,11 +2,13 @@
 // named resources they use, as the graphic write conduit hands them out.
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 #include "GraphicWriteTestSupport.h"
 #include "QGLPaintQueries.h"
 #include "conduits/graphicwrite/GraphicWriteLineEnds.h"
 #include "conduits/typed/TypedGetters.h"
+#include "support/ShapeRecordCheck.h"
 
 using namespace gwtest;
 using nexa::typed::MakeTypedProperty;
@@ -54,7 +56,9 @@ void FreeStrokeFill(SStrokeFill& block) {
     FreePaint(block.stroke);
 }
 
+// What a module would free, after the record checker has passed it.
 void FreeShape(SShapeData& shape) {
+    EXPECT_EQ(CheckShapeRecord(shape), std::vector<std::string>{}) << shape.name;
     if (shape.kind != SHAPE_GROUP && shape.kind != SHAPE_TEXT && shape.kind != SHAPE_NONE) {
         Release(shape.path.points);
         FreeStrokeFill(shape.path.strokeFill);
@@ -590,6 +594,58 @@ TEST_F(GraphicWriteShapeTest, ResourceRecordsFollowTheLayerReuseRule) {
     EXPECT_EQ(record.size, SMaterialData::kSize);
     EXPECT_EQ(record.paint.opacityStops, nullptr);
     Release(record.paint.colorStops);
+}
+
+}  // namespace
+
+namespace {
+
+// A named resource without an image is refused with its name written; past
+// the count every call is refused (the index does not wrap) until a count
+// starts the list again.
+TEST_F(GraphicWriteShapeTest, ResourcesWithoutAnImageOrPastTheirCountAreRefused) {
+    DocumentBuilder doc(factories);
+    conduit.Attach(&parms, doc.document, &factories, 15);
+    CComPtr<IQGLGraphicDoc> resources;
+    doc.document->GetResourceCollection(resources.Slot()).Take();
+    Make(eQOT_NamedResource, resources, u"Blank");
+    CComPtr<IQGLGraphicDoc> paper = Make(eQOT_NamedResource, resources, u"Paper");
+    Put<IQGLValue13>(paper, 150, Solid(2, 2, eQPF_8BitGrey, 9));
+    Make(eQOT_NamedRasterResource, resources, u"Empty");
+    ASSERT_EQ(conduit.CollectResources().Take(), 0);
+
+    uint32_t count = 0;
+    ASSERT_EQ(conduit.GetNamedResourceCount(&count).Take(), 0);
+    ASSERT_EQ(count, 2u);
+    for (int round = 0; round < 2; ++round) {
+        SNamedResourceData blank{};
+        EXPECT_EQ(conduit.GetNamedResource(&blank).Take(), 101);
+        EXPECT_STREQ(blank.name, "Blank");
+        EXPECT_EQ(blank.hasRaster, 0);
+        EXPECT_FALSE(blank.raster.IsAttached());
+        SNamedResourceData delivered{};
+        ASSERT_EQ(conduit.GetNamedResource(&delivered).Take(), 0);
+        EXPECT_STREQ(delivered.name, "Paper");
+        delivered.raster.Detach();
+        for (int past = 0; past < 2; ++past) {
+            SNamedResourceData beyond{};
+            EXPECT_EQ(conduit.GetNamedResource(&beyond).Take(), 101);
+            EXPECT_STREQ(beyond.name, "") << "nothing of the list's first again";
+        }
+        ASSERT_EQ(conduit.GetNamedResourceCount(&count).Take(), 0);
+    }
+
+    ASSERT_EQ(conduit.GetNamedRasterResourceCount(&count).Take(), 0);
+    ASSERT_EQ(count, 1u);
+    SNamedRasterResourceData empty{};
+    EXPECT_EQ(conduit.GetNamedRasterResource(&empty).Take(), 101);
+    EXPECT_STREQ(empty.name, "Empty");
+    EXPECT_FALSE(empty.colour.IsAttached());
+    SNamedRasterResourceData beyond{};
+    EXPECT_EQ(conduit.GetNamedRasterResource(&beyond).Take(), 101);
+    EXPECT_STREQ(beyond.name, "");
+    EXPECT_EQ(conduit.GetNamedResource(nullptr).Take(), 101);
+    EXPECT_EQ(conduit.GetNamedRasterResourceCount(nullptr).Take(), 101);
 }
 
 }  // namespace

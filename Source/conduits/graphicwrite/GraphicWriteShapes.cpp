@@ -181,6 +181,8 @@ CErrorAutoThrow CGraphicWriteConduit::FillPathShape(SPathData* path, IQGLGraphic
         if (CComQIPtr<IQGLTransform> transform(object); transform) matrix = transform->GetTransform();
         for (int row = 0; row < 3; ++row)
             for (int column = 0; column < 3; ++column) path->transform[row * 3 + column] = matrix.GetCell(row, column);
+        // The nodes go to the record only with its stroke and fill.
+        nexa::CMovableBlock block;
         if (nodes.count > 0) {
             // Nodes counted but not given: refused before a block of the claimed size is asked for.
             if (!nodes.nodes) return kNoFurtherShape;
@@ -192,7 +194,7 @@ CErrorAutoThrow CGraphicWriteConduit::FillPathShape(SPathData* path, IQGLGraphic
                 while (closed < nodes.count && !(nodes.nodes[closed].flags & kOpenPointFlag)) ++closed;
                 if (closed > 0) count = closed;
             }
-            nexa::CMovableBlock block(SIZE_T(count) * sizeof(SPathNode));
+            block = nexa::CMovableBlock(SIZE_T(count) * sizeof(SPathNode));
             SPathNode* written = block.LockAs<SPathNode>();
             if (!written) return QERR::OutOfMemory;
             std::memset(written, 0, SIZE_T(count) * sizeof(SPathNode));
@@ -221,10 +223,16 @@ CErrorAutoThrow CGraphicWriteConduit::FillPathShape(SPathData* path, IQGLGraphic
                 ++slot;
             }
             path->pointCount = count - dropped;
-            path->points = block.Release().Detach();
         }
         path->strokeFill.value56 = 1.0;
         path->strokeFill.value66 = 1.0;
-        return FillStrokeFill(&path->strokeFill, object);
+        // A refused record is not freed by the module: it keeps no block.
+        if (CErrorAutoThrow rc = FillStrokeFill(&path->strokeFill, object); rc.IsError()) {
+            ReleaseStrokeFillBlocks(path->strokeFill);
+            path->pointCount = 0;
+            return rc;
+        }
+        if (block) path->points = block.Release().Detach();
+        return QERR::Success;
     });
 }
