@@ -237,7 +237,8 @@ protected:
     }
     // GetShape's answers until the index runs past the count; a refused
     // record must be the caller's as it gave it, a delivered one sound.
-    std::vector<int> Walk(std::vector<SShapeData>* delivered = nullptr) {
+    // Each record is kept in `records` as handed out (its blocks released after).
+    std::vector<int> Walk(std::vector<SShapeData>* records = nullptr) {
         std::vector<int> answers;
         for (int i = 0; i <= m_writer->ChildCount(); ++i) {
             SShapeData shape{};
@@ -245,9 +246,9 @@ protected:
             const size_t blocks = QMM_GetStats().liveBlocks;
             const int rc = m_writer->GetShape(&shape).Take();
             answers.push_back(rc);
+            if (records) records->push_back(shape);
             if (rc == 0) {
                 EXPECT_EQ(CheckShapeRecord(shape), std::vector<std::string>{}) << "shape " << i;
-                if (delivered) delivered->push_back(shape);
                 ReleaseShapeReferences(shape);
             } else {
                 EXPECT_EQ(QMM_GetStats().liveBlocks, blocks) << "shape " << i << ": a block outlived the refusal";
@@ -291,12 +292,12 @@ TEST_F(GraphicWriteHostileShapeTest, NodesCountedButNotGivenRefuseTheShape) {
         CNodelessShape shape(real, &outline);
         CListedLayerFactory listed(factories, layer, {&shape, next}, 2);
         TakeLayer(doc, &listed, c.version);
-        std::vector<SShapeData> delivered;
-        EXPECT_EQ(Walk(&delivered), (std::vector<int>{kNoShape, 0, kNoShape}));
-        ASSERT_EQ(delivered.size(), 1u);
-        EXPECT_EQ(delivered[0].path.pointCount, 2u);
+        std::vector<SShapeData> records;
+        EXPECT_EQ(Walk(&records), (std::vector<int>{kNoShape, 0, kNoShape}));
+        const SShapeData& delivered = records.at(1);
+        EXPECT_EQ(delivered.path.pointCount, 2u);
         const bool countsTheSave = c.version >= 6 && c.version <= 15;
-        EXPECT_EQ(delivered[0].ordinal, countsTheSave ? 1u : 2u);
+        EXPECT_EQ(delivered.ordinal, countsTheSave ? 1u : 2u);
         m_writer.reset();
         EXPECT_EQ(shape.refs, 1u) << "every reference to the object given back";
         EXPECT_EQ(outline.refs, 1u);
@@ -332,21 +333,23 @@ TEST_F(GraphicWriteHostileShapeTest, ObjectsTheHostCannotGiveEndTheirCall) {
         SCOPED_TRACE(c.name);
         CListedLayerFactory listed(factories, layer, c.items, c.count);
         TakeLayer(doc, &listed, 15);
-        std::vector<SShapeData> delivered;
-        EXPECT_EQ(Walk(&delivered), c.answers);
-        if (!delivered.empty() && delivered[0].kind == SHAPE_GROUP) {
-            EXPECT_EQ(delivered[0].group.childCount, 1u);
+        std::vector<SShapeData> records;
+        EXPECT_EQ(Walk(&records), c.answers);
+        if (records.at(0).kind == SHAPE_GROUP) {
+            EXPECT_EQ(records[0].group.childCount, 1u);
         }
         m_writer.reset();
     }
 }
 
-// A paint object that is no paint ends the record with 101 after its nodes,
-// dashes and a material in place were written: the refused record keeps no
-// block for the caller to free.
+// A paint object that is no paint, or a line end that is none, ends the
+// record with 101 after its nodes, dashes and a material in place were
+// written: the refused record keeps no block for the caller to free.
 TEST_F(GraphicWriteHostileShapeTest, AStrokeAndFillThatFailsLeavesNoBlock) {
     struct Case { const char* name; EQGLPropertyId failing; };
-    const Case cases[] = {{"the fill is no paint", 53}, {"the stroke is no paint, after a material fill", 12}};
+    const Case cases[] = {{"the fill is no paint", 53},
+                          {"the stroke is no paint, after a material fill", 12},
+                          {"a line end is no line end", 35}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DocumentBuilder doc(factories);
@@ -375,11 +378,33 @@ TEST_F(GraphicWriteHostileShapeTest, AStrokeAndFillThatFailsLeavesNoBlock) {
         if (c.failing == 12) {
             ASSERT_EQ(path->SetObjectReference(material, 53, false).Take(), 0);
         }
-        ASSERT_EQ(path->SetObjectReference(notAPaint, c.failing, false).Take(), 0);
+        if (c.failing == 35) {
+            ASSERT_EQ((nexa::typed::SetTypedProperty<IQGLValue46>(nullptr, nullptr, style, 35, 1.0, 0).Take()), 0);
+        } else {
+            ASSERT_EQ(path->SetObjectReference(notAPaint, c.failing, false).Take(), 0);
+        }
         TakeLayer(doc, &factories, 6);
         EXPECT_EQ(Walk(), (std::vector<int>{QERR::InvalidArgument, kNoShape}));
         m_writer.reset();
     }
+}
+
+// An object of a type with no shape kind: 124 with the name and ordinal
+// written and kind 0; it is not counted as handed out.
+TEST_F(GraphicWriteHostileShapeTest, AnObjectWithoutAShapeKindIsRefused) {
+    DocumentBuilder doc(factories);
+    CComPtr<IQGLGraphicDoc> layer = doc.Add(eQOT_LayerKind3);
+    CComPtr<IQGLGraphicDoc> odd = Make(eQOT_RasterLayer, nullptr);
+    odd->SetName(u"odd").Take();
+    CComPtr<IQGLGraphicDoc> path = Make(eQOT_Path, layer);
+    CListedLayerFactory listed(factories, layer, {odd, path}, 2);
+    TakeLayer(doc, &listed, 15);
+    std::vector<SShapeData> records;
+    EXPECT_EQ(Walk(&records), (std::vector<int>{QERR::NotSupported, 0, kNoShape}));
+    EXPECT_EQ(records.at(0).kind, uint32_t(SHAPE_NONE));
+    EXPECT_STREQ(records[0].name, "odd");
+    EXPECT_EQ(records[0].ordinal, 1u);
+    EXPECT_EQ(records.at(1).ordinal, 1u) << "the refused object was not counted";
 }
 
 }  // namespace
