@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "ForwardingHostObject.h"
 #include "GraphicWriteTestSupport.h"
 #include "support/LayerReadyConduit.h"
 #include "support/ShapeRecordCheck.h"
@@ -74,62 +75,18 @@ private:
 };
 
 // A host object whose outline is the nodeless path; every other operation is
-// the wrapped object's. Counted, never deleted: the test owns it.
-class CNodelessShape final : public IQGLGraphicDoc {
+// the wrapped object's.
+class CNodelessShape final : public CForwardingHostObject {
 public:
-    CNodelessShape(IQGLGraphicDoc* real, IQGLProperty* outline) : m_real(real), m_outline(outline) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid != IID_IUnknown && iid != IID_IQGLGraphicDoc) return m_real->QueryInterface(iid, out);
-        *out = static_cast<IQGLGraphicDoc*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
+    CNodelessShape(IQGLGraphicDoc* real, IQGLProperty* outline) : CForwardingHostObject(real), m_outline(outline) {}
     CErrorAutoThrow GetProperty(IQGLProperty** out, EQGLPropertyId id, uint32_t flags) override {
-        if (id != 5) return m_real->GetProperty(out, id, flags);
+        if (id != 5) return CForwardingHostObject::GetProperty(out, id, flags);
         *out = m_outline;
         m_outline->AddRef();
         return QERR::Success;
     }
-    CErrorAutoThrow AddProperty(IQGLProperty* p, int f) override { return m_real->AddProperty(p, f); }
-    CErrorAutoThrow ObtainValue(EQGLPropertyId i, EQGLValueType t, IQGLValue** o, uint32_t f) override {
-        return m_real->ObtainValue(i, t, o, f);
-    }
-    bool HasProperty(EQGLPropertyId id, uint32_t f) override { return m_real->HasProperty(id, f); }
-    bool RemoveProperty(EQGLPropertyId id, uint32_t f) override { return m_real->RemoveProperty(id, f); }
-    EQGLObjectType GetObjectType() override { return m_real->GetObjectType(); }
-    CErrorAutoThrow CopyObject(IQGLGraphicDoc** o, uint32_t f) override { return m_real->CopyObject(o, f); }
-    CErrorAutoThrow GetCharStyle(IQGLCharStyle** o) override { return m_real->GetCharStyle(o); }
-    CErrorAutoThrow GetChild(int i, IQGLGraphicDoc** o) override { return m_real->GetChild(i, o); }
-    CErrorAutoThrow InsertChild(IQGLGraphicDoc* c, bool n) override { return m_real->InsertChild(c, n); }
-    CErrorAutoThrow RemoveChild(IQGLGraphicDoc* c) override { return m_real->RemoveChild(c); }
-    CErrorAutoThrow TakeChild(int i, IQGLGraphicDoc** o) override { return m_real->TakeChild(i, o); }
-    int FindChild(IQGLGraphicDoc* c) override { return m_real->FindChild(c); }
-    int GetChildCount() override { return m_real->GetChildCount(); }
-    CErrorAutoThrow GetParent(IQGLGraphicDoc** o) override { return m_real->GetParent(o); }
-    CErrorAutoThrow GetObjectSet(IQGLGraphicDoc** o) override { return m_real->GetObjectSet(o); }
-    CErrorAutoThrow SetName(const CString& n) override { return m_real->SetName(n); }
-    CString GetName() override { return m_real->GetName(); }
-    CErrorAutoThrow SetSecondText(const CString& t) override { return m_real->SetSecondText(t); }
-    CString GetSecondText() override { return m_real->GetSecondText(); }
-    CErrorAutoThrow SetObjectReference(IQGLGraphicDoc* o, EQGLPropertyId i, bool l) override {
-        return m_real->SetObjectReference(o, i, l);
-    }
-    CErrorAutoThrow GetObjectReference(EQGLPropertyId i, IQGLGraphicDoc** o) override {
-        return m_real->GetObjectReference(i, o);
-    }
-    CErrorAutoThrow AttachToMaterial(IQGLGraphicDoc* m) override { return m_real->AttachToMaterial(m); }
-    CErrorAutoThrow BeginChange() override { return m_real->BeginChange(); }
-    CErrorAutoThrow EndChange(bool c) override { return m_real->EndChange(c); }
-    CErrorAutoThrow CompleteObject(int f) override { return m_real->CompleteObject(f); }
-    EQGLObjectType GetChildObjectType(int i) override { return m_real->GetChildObjectType(i); }
-    CErrorAutoThrow CopyObject(IQGLGraphicDoc** out) override { return m_real->CopyObject(out); }
-    int CountObjects(EQGLObjectType c, bool deep) override { return m_real->CountObjects(c, deep); }
-    ULONG refs = 1;
 
 private:
-    IQGLGraphicDoc* m_real;
     IQGLProperty* m_outline;
 };
 
