@@ -649,3 +649,35 @@ TEST_F(GraphicWriteShapeTest, ResourcesWithoutAnImageOrPastTheirCountAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// A member's link names its group's place: from file version 2 among the
+// whole document's objects, before it among its container's (a layer of a
+// path, the group and the member, after a layer of one path).
+TEST_F(GraphicWriteShapeTest, GroupLinksCountByTheVersionsRule) {
+    struct Case { uint16_t version; uint32_t link; };
+    for (const Case& c : {Case{5, 2}, Case{6, 3}, Case{15, 3}}) {
+        CShapeConduit conduit;
+        DocumentBuilder doc(factories);
+        conduit.Attach(&parms, doc.document, &factories, c.version);
+        CComPtr<IQGLGraphicDoc> first = VectorLayer(doc);
+        CComPtr<IQGLGraphicDoc> second = VectorLayer(doc);
+        Make(eQOT_Path, first);
+        Make(eQOT_Path, second);
+        CComPtr<IQGLGraphicDoc> group = Make(eQOT_ShapeGroup, second);
+        CComPtr<IQGLGraphicDoc> member = Make(eQOT_Path, second);
+        EXPECT_EQ(member->SetObjectReference(group, 156, false).Take(), 0);
+        conduit.TakeLayer(second);
+        std::vector<uint32_t> links;
+        for (int i = 0; i < 3; ++i) {
+            SShapeData shape{};
+            ASSERT_EQ(conduit.GetShape(&shape).Take(), 0) << i;
+            links.push_back(shape.linkIndex);
+            FreeShape(shape);
+        }
+        EXPECT_EQ(links, (std::vector<uint32_t>{0, 0, c.link})) << "version " << c.version;
+    }
+}
+
+}  // namespace
