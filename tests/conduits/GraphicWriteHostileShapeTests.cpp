@@ -1,13 +1,13 @@
 // Shapes handed out from a host that fails to give what it counts: a path
 // whose nodes are counted but not given, a layer whose objects run out (or
 // come back empty) before its count, or are text characters only (the
-// in-process host never hands characters out: a list stands in). Each
-// refusal answers 148 with no block, no reference and no host object left,
-// and the walk goes on with the next object the host does give.
+// in-process host never hands characters out: a list stands in), 148 each;
+// an object of no shape kind, 124; a stroke and fill that fails after the
+// nodes were written, 101. No refusal leaves a block, a reference or a host
+// object behind, and the walk goes on with the next object the host gives.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 #include "ForwardingHostObject.h"
