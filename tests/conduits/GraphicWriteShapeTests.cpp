@@ -681,3 +681,27 @@ TEST_F(GraphicWriteShapeTest, GroupLinksCountByTheVersionsRule) {
 }
 
 }  // namespace
+
+namespace {
+
+// A material without a colour stop is refused, and the refused record keeps
+// no stop block (a module does not free what it was refused).
+TEST_F(GraphicWriteShapeTest, AMaterialRefusedForWantOfColourStopsKeepsNoBlock) {
+    DocumentBuilder doc(factories);
+    conduit.Attach(&parms, doc.document, &factories, 7);
+    CComPtr<IQGLGraphicDoc> gradient = Gradient(doc, u"Clear");
+    CComQIPtr<IQGLPaint>(gradient.p)->AddTransparencyStop(0.0, 0.5, nullptr).Take();
+    ASSERT_EQ(conduit.CollectResources().Take(), 0);
+    uint32_t count = 0;
+    ASSERT_EQ(conduit.GetMaterialResourceCount(&count).Take(), 0);
+    ASSERT_EQ(count, 1u);
+    const size_t blocks = QMM_GetStats().liveBlocks;
+    SMaterialData record{};
+    EXPECT_EQ(conduit.GetMaterialResource(&record).Take(), 101);
+    EXPECT_STREQ(record.paint.name, "Clear");
+    EXPECT_EQ(record.paint.opacityStops, nullptr);
+    EXPECT_EQ(record.paint.opacityStopCount, 0u);
+    EXPECT_EQ(QMM_GetStats().liveBlocks, blocks);
+}
+
+}  // namespace
