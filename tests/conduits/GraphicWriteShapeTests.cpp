@@ -553,21 +553,34 @@ TEST_F(GraphicWriteShapeTest, OrdinalsAndGroupLinks) {
 
 namespace {
 
-// The record counts stops in 16 bits: one more than that delivers nothing.
-TEST_F(GraphicWriteShapeTest, MoreStopsThanTheRecordCountsRefuse) {
-    DocumentBuilder doc(factories);
-    conduit.Attach(&parms, doc.document, &factories, 7);
-    CComPtr<IQGLGraphicDoc> gradient = Gradient(doc, u"Many");
-    CComQIPtr<IQGLPaint> stops(gradient.p);
-    for (int i = 0; i < 65536; ++i) stops->AddColourStop(i / 65536.0, uint32_t(i), nullptr).Take();
-    ASSERT_EQ(conduit.CollectResources().Take(), 0);
-    uint32_t count = 0;
-    ASSERT_EQ(conduit.GetMaterialResourceCount(&count).Take(), 0);
-    const size_t blocks = QMM_GetStats().liveBlocks;
-    SMaterialData record{};
-    EXPECT_EQ(conduit.GetMaterialResource(&record).Take(), 101);
-    EXPECT_EQ(record.paint.colorStops, nullptr);
-    EXPECT_EQ(QMM_GetStats().liveBlocks, blocks) << "nothing allocated";
+// Materials the record cannot carry are refused, and the refused record
+// keeps no stop block (a module does not free what it was refused): more
+// stops than the record counts in 16 bits (nothing allocated), or no colour
+// stop beside a transparency stop (its block let go).
+TEST_F(GraphicWriteShapeTest, MaterialsTheRecordCannotCarryAreRefusedWithNoBlock) {
+    struct Case { const char* name; int colourStops; int transparencyStops; };
+    const Case cases[] = {{"more stops than the record counts", 65536, 0}, {"no colour stop", 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentBuilder doc(factories);
+        conduit.Attach(&parms, doc.document, &factories, 7);
+        CComPtr<IQGLGraphicDoc> gradient = Gradient(doc, u"Refused");
+        CComQIPtr<IQGLPaint> stops(gradient.p);
+        for (int i = 0; i < c.colourStops; ++i) stops->AddColourStop(i / 65536.0, uint32_t(i), nullptr).Take();
+        for (int i = 0; i < c.transparencyStops; ++i) stops->AddTransparencyStop(0.0, 0.5, nullptr).Take();
+        ASSERT_EQ(conduit.CollectResources().Take(), 0);
+        uint32_t count = 0;
+        ASSERT_EQ(conduit.GetMaterialResourceCount(&count).Take(), 0);
+        ASSERT_EQ(count, 1u);
+        const size_t blocks = QMM_GetStats().liveBlocks;
+        SMaterialData record{};
+        EXPECT_EQ(conduit.GetMaterialResource(&record).Take(), 101);
+        EXPECT_STREQ(record.paint.name, "Refused");
+        EXPECT_EQ(record.paint.colorStops, nullptr);
+        EXPECT_EQ(record.paint.opacityStops, nullptr);
+        EXPECT_EQ(record.paint.opacityStopCount, 0u);
+        EXPECT_EQ(QMM_GetStats().liveBlocks, blocks);
+    }
 }
 
 // Reused records: one of its own size lets its stop blocks go before it is
@@ -678,30 +691,6 @@ TEST_F(GraphicWriteShapeTest, GroupLinksCountByTheVersionsRule) {
         }
         EXPECT_EQ(links, (std::vector<uint32_t>{0, 0, c.link})) << "version " << c.version;
     }
-}
-
-}  // namespace
-
-namespace {
-
-// A material without a colour stop is refused, and the refused record keeps
-// no stop block (a module does not free what it was refused).
-TEST_F(GraphicWriteShapeTest, AMaterialRefusedForWantOfColourStopsKeepsNoBlock) {
-    DocumentBuilder doc(factories);
-    conduit.Attach(&parms, doc.document, &factories, 7);
-    CComPtr<IQGLGraphicDoc> gradient = Gradient(doc, u"Clear");
-    CComQIPtr<IQGLPaint>(gradient.p)->AddTransparencyStop(0.0, 0.5, nullptr).Take();
-    ASSERT_EQ(conduit.CollectResources().Take(), 0);
-    uint32_t count = 0;
-    ASSERT_EQ(conduit.GetMaterialResourceCount(&count).Take(), 0);
-    ASSERT_EQ(count, 1u);
-    const size_t blocks = QMM_GetStats().liveBlocks;
-    SMaterialData record{};
-    EXPECT_EQ(conduit.GetMaterialResource(&record).Take(), 101);
-    EXPECT_STREQ(record.paint.name, "Clear");
-    EXPECT_EQ(record.paint.opacityStops, nullptr);
-    EXPECT_EQ(record.paint.opacityStopCount, 0u);
-    EXPECT_EQ(QMM_GetStats().liveBlocks, blocks);
 }
 
 }  // namespace
