@@ -1,5 +1,6 @@
-// The graphic write script's record checks: a text's through the shared
-// shape-record checker, every other part here.
+// The graphic write script's record checks: shapes and materials through
+// the shared shape-record checker, layers, channels, the selection and the
+// named resources here.
 #include "GraphicWriteChecks.h"
 #include <cstdio>
 #include <cstdlib>
@@ -42,28 +43,9 @@ void ExpectReadable(const CRowIteratorBands& band, const char* record, const cha
     }
 }
 
-// A block held for count entries of the given size; none only without a count.
-void ExpectBlock(IBinAccessor* block, size_t count, size_t entry, const char* record, const char* what) {
-    if (!block) {
-        Expect(count == 0, record, what);
-        return;
-    }
-    Expect(_QMM_GlobalSize(block) >= count * entry, record, what);
-}
-
-void CheckGradient(const SGradientPaint& paint, const char* record) {
-    ExpectEnded(paint.name, record, "material name not ended");
-    ExpectBlock(paint.colorStops, paint.colorStopCount, sizeof(SColorStop), record, "colour stops");
-    ExpectBlock(paint.opacityStops, paint.opacityStopCount, sizeof(STransparencyStop), record, "transparency stops");
-}
-
-void CheckStrokeFill(const SStrokeFill& area, const char* record) {
-    for (const SShapePaint* paint : {&area.fill, &area.stroke}) {
-        CheckGradient(paint->gradient, record);
-        ExpectEnded(paint->patternName, record, "pattern name not ended");
-        ExpectEnded(paint->textureName, record, "texture name not ended");
-    }
-    ExpectBlock(area.dashes, area.dashCount, sizeof(uint32_t), record, "dashes");
+// The shared checker's first problem, if any.
+void ExpectNone(const std::vector<std::string>& problems, const char* record) {
+    if (!problems.empty()) Broken(record, problems.front());
 }
 
 }  // namespace
@@ -93,32 +75,16 @@ void CheckLayer(const SLayerData& layer) {
 
 void CheckShape(const SShapeData& shape) {
     constexpr const char* kRecord = "shape";
-    ExpectEnded(shape.name, kRecord, "name not ended");
-    switch (shape.kind) {
-    case SHAPE_TEXT: {
-        const std::vector<std::string> problems = CheckTextRecord(shape);
-        if (!problems.empty()) Broken(kRecord, problems.front());
-        // A style element's own blocks, as a path's.
-        if (!shape.text.runs) break;
-        const auto* runs = static_cast<const STextRun*>(QMM_LOCK(shape.text.runs));
-        for (uint32_t i = 0; runs && i < shape.text.runCount; ++i) {
-            if (runs[i].kind == TEXT_RUN_STYLE) CheckStrokeFill(runs[i].style.strokeFill, "text style");
-            if (runs[i].kind == TEXT_RUN_ATTACHMENT && runs[i].attachment.object)
-                ExpectReadable(*static_cast<const CRowIteratorBands*>(runs[i].attachment.object), kRecord,
-                               "attachment raster");
-        }
-        if (runs) QMM_UNLOCK(shape.text.runs);
-        break;
-    }
-    case SHAPE_GROUP: Expect(shape.group.size == SGroupData::kSize, kRecord, "group size"); break;
-    case SHAPE_NONE: Broken(kRecord, "handed out without a kind");
-    default:
-        Expect(shape.kind <= SHAPE_POINT_COUNT, kRecord, "unknown kind");
-        Expect(shape.path.size == SPathData::kSize, kRecord, "path size");
-        ExpectBlock(shape.path.points, shape.path.pointCount, sizeof(SPathNode), kRecord, "nodes");
-        CheckStrokeFill(shape.path.strokeFill, kRecord);
-        break;
-    }
+    Expect(shape.kind != SHAPE_NONE && shape.kind <= SHAPE_POINT_COUNT, kRecord, "handed out without a known kind");
+    ExpectNone(CheckShapeRecord(shape), kRecord);
+    if (shape.kind != SHAPE_TEXT || !shape.text.runs) return;
+    // An attachment's raster is the module's to read, then to free.
+    const auto* runs = static_cast<const STextRun*>(QMM_LOCK(shape.text.runs));
+    for (uint32_t i = 0; runs && i < shape.text.runCount; ++i)
+        if (runs[i].kind == TEXT_RUN_ATTACHMENT && runs[i].attachment.object)
+            ExpectReadable(*static_cast<const CRowIteratorBands*>(runs[i].attachment.object), kRecord,
+                           "attachment raster");
+    if (runs) QMM_UNLOCK(shape.text.runs);
 }
 
 void CheckChannel(const SAlphaChannelData& channel) {
@@ -143,10 +109,7 @@ void CheckSelection(const SSelectionMaskData& selection) {
            kRecord, "placement and mask differ");
 }
 
-void CheckMaterial(const SMaterialData& material) {
-    Expect(material.size == SMaterialData::kSize, "material", "size not set");
-    CheckGradient(material.paint, "material");
-}
+void CheckMaterial(const SMaterialData& material) { ExpectNone(CheckMaterialRecord(material), "material"); }
 
 void CheckNamedResource(const SNamedResourceData& resource) {
     constexpr const char* kRecord = "named resource";
