@@ -374,6 +374,19 @@ void AddHostLayers(CHostDocumentFactories& factories, IQGLGraphic* document, boo
     if (activate) document->SetActiveLayer(active).Take();
 }
 
+// Every adjustment layer asks to be rendered, as one whose target cannot hold it.
+void MustRenderAdjustments(IQGLGraphicDoc* container, int depth) {
+    if (!container || depth > 4) return;
+    const int count = container->GetChildCount();
+    for (int i = 0; i < count; ++i) {
+        CComPtr<IQGLGraphicDoc> child;
+        if (container->GetChild(i, child.Slot()).Take() || !child) continue;
+        if (CComQIPtr<IQGLAdjustmentTraits> traits(child.p); traits)
+            traits->SetAdjustmentFlags(kQGLAdjustmentMustRender).Take();
+        MustRenderAdjustments(child, depth + 1);
+    }
+}
+
 }  // namespace
 
 int BuildDocument(CScriptBytes& in, CHostDocumentFactories& factories, IQGLGraphic* document) {
@@ -407,6 +420,7 @@ int BuildDocument(CScriptBytes& in, CHostDocumentFactories& factories, IQGLGraph
         }
     }
     if (extras == 1) AddHostLayers(factories, document, (options & 8) != 0);
+    if (options & 32) MustRenderAdjustments(CComQIPtr<IQGLGraphicDoc>(document), 0);
     return version;
 }
 
