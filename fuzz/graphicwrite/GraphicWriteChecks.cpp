@@ -29,6 +29,13 @@ void ExpectEnded(const char (&field)[N], const char* record, const char* what) {
     Expect(strnlen(field, N) < N, record, what);
 }
 
+// A record's size as the conduit leaves it and its name ended in its field.
+template <class Record>
+void ExpectSizeAndName(const Record& record, const char* what) {
+    Expect(record.size == Record::kSize, what, "size not its own");
+    ExpectEnded(record.name, what, "name not ended");
+}
+
 // Every row of an attached band read through, so a band smaller than it
 // states shows under the sanitizers.
 void ExpectReadable(const CRowIteratorBands& band, const char* record, const char* what) {
@@ -52,8 +59,7 @@ void ExpectNone(const std::vector<std::string>& problems, const char* record) {
 
 void CheckLayer(const SLayerData& layer) {
     constexpr const char* kRecord = "layer";
-    Expect(layer.size == SLayerData::kSize, kRecord, "size changed");
-    ExpectEnded(layer.name, kRecord, "name not ended");
+    ExpectSizeAndName(layer, kRecord);
     ExpectEnded(layer.text2, kRecord, "second text not ended");
     ExpectReadable(layer.image, kRecord, "image");
     ExpectReadable(layer.alpha, kRecord, "transparency");
@@ -89,8 +95,7 @@ void CheckShape(const SShapeData& shape) {
 
 void CheckChannel(const SAlphaChannelData& channel) {
     constexpr const char* kRecord = "alpha channel";
-    Expect(channel.size == SAlphaChannelData::kSize, kRecord, "size changed");
-    ExpectEnded(channel.name, kRecord, "name not ended");
+    ExpectSizeAndName(channel, kRecord);
     ExpectReadable(channel.raster, kRecord, "raster");
     if (!channel.raster.IsAttached()) return;
     Expect(channel.raster.GetPixelFormat() == eQPF_8BitGrey, kRecord, "not 8-bit grey");
@@ -113,15 +118,13 @@ void CheckMaterial(const SMaterialData& material) { ExpectNone(CheckMaterialReco
 
 void CheckNamedResource(const SNamedResourceData& resource) {
     constexpr const char* kRecord = "named resource";
-    Expect(resource.size == SNamedResourceData::kSize, kRecord, "size not set");
-    ExpectEnded(resource.name, kRecord, "name not ended");
+    ExpectSizeAndName(resource, kRecord);
     ExpectReadable(resource.raster, kRecord, "raster");
 }
 
 void CheckNamedRasterResource(const SNamedRasterResourceData& resource) {
     constexpr const char* kRecord = "named raster resource";
-    Expect(resource.size == SNamedRasterResourceData::kSize, kRecord, "size not set");
-    ExpectEnded(resource.name, kRecord, "name not ended");
+    ExpectSizeAndName(resource, kRecord);
     ExpectReadable(resource.colour, kRecord, "colour");
     ExpectReadable(resource.alpha, kRecord, "alpha");
 }
