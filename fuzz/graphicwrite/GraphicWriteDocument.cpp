@@ -293,6 +293,8 @@ void FillStyle(const SStyleBytes& bytes, SCharStyle& style) {
         paint.gradient.opacityStops = BlockOf(bytes.opacities);
         paint.gradient.opacityStopCount = uint16_t(bytes.opacities.size());
     }
+    for (SLineEnd* end : {&area.lineEnd1, &area.lineEnd2, &area.lineEnd3, &area.lineEnd4})
+        end->style = 1 + bytes.size % 4;
     area.flag42 = bytes.flags >> 7;  // dashes on
     area.dashes = BlockOf(bytes.dashes);
     area.dashCount = uint32_t(bytes.dashes.size());
