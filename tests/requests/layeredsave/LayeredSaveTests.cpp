@@ -244,15 +244,19 @@ layer kind=1 name=Plain rect=0,0,6,4 fill=1,2,3
     EXPECT_STREQ(layers[1].name, "Plain");
 }
 
-// Texts of a vector layer: every field and element back as the script had them.
-std::vector<STextRun> ElementsOf(const SRecordedCall& call) {
-    std::vector<STextRun> elements;
-    if (call.blocks.empty()) return elements;
-    const std::vector<uint8_t>& bytes = call.blocks[0];
-    elements.resize(bytes.size() / sizeof(STextRun));
-    std::memcpy(static_cast<void*>(elements.data()), bytes.data(), elements.size() * sizeof(STextRun));
-    return elements;
+// The entries of a call's n-th recorded block, as many as it holds whole.
+template <class Entry>
+std::vector<Entry> EntriesOf(const SRecordedCall& call, size_t block) {
+    std::vector<Entry> entries;
+    if (call.blocks.size() <= block) return entries;
+    const std::vector<uint8_t>& bytes = call.blocks[block];
+    entries.resize(bytes.size() / sizeof(Entry));
+    std::memcpy(static_cast<void*>(entries.data()), bytes.data(), entries.size() * sizeof(Entry));
+    return entries;
 }
+
+// Texts of a vector layer: every field and element back as the script had them.
+std::vector<STextRun> ElementsOf(const SRecordedCall& call) { return EntriesOf<STextRun>(call, 0); }
 
 TEST_F(LayeredSaveTest, TextsComeBackFieldByFieldAtVersionFifteen) {
     ASSERT_EQ(RoundTrip(R"(nexa-layered 15
@@ -333,6 +337,170 @@ endshapes
     EXPECT_EQ(elements[1].style.sizeInPoints, 0);
     EXPECT_EQ(elements[2].character, uint32_t('A'));
     EXPECT_EQ(elements[3].character, uint32_t('b'));
+}
+
+// A document of every path and group kind with colour, material, named-raster
+// and named-resource paints over delivered resources, a text along a path,
+// alpha channels and a selection.
+std::string VectorDocument(int version) {
+    return "nexa-layered " + std::to_string(version) + R"(
+header w=20 h=20 bpp=24 layers=2
+material name=Sunset type=1 points=100,200,300,400 value116=300 value138=7 flag137=1 stops=0,0x0000FF,40,100,0x00FF00,25 opacity=0,80,25,100,20,60
+resource Canvas 2 2 1,2,3
+rasterresource Bricks 2 2 4,5,6 alpha=128
+layer kind=1 name=Base rect=0,0,20,20 fill=1,2,3
+layer kind=3 name=Vectors rect=0,0,20,20
+shape kind=3 name=Box frame=1,2,10,20 transform=1,0,5,0,1,6,0,0,1 fill=1 fillcolor=0x0000FF stroke=4 strokeindex=0 strokevalues=1.5,2.5 strokeswitches=1,0 width=3 scale=2 join=1 ends=2,2 set=1
+shape kind=6 name=Rounded frame=0,0,4,8 values=1.5,2.5 fill=2 fillindex=0 fillgradientvalue=90 stroke=1 strokecolor=0x00FF00 ends=2,3,4,5 custom=2,3 scale=2 join=2 dashes=4,2,6,3 flag42=1
+shape kind=7 name=Star frame=5,6,5 points=1,1,2,2 fill=12 fillindex=0 fillvalues=2,3 fillswitches=0,1
+shape kind=5 name=Outer children=1
+shape kind=2 name=Line points=10,20,30,40 stroke=9 strokecolor=0x112233 strokeindex=0 strokevalues=4,5 ends=3,0 endsize=2,2 visible=0
+shape kind=2 name=Local points=1,2,3,4 fill=2 fillname=Local filltype=2 fillpoints=10,20,30,40 fillstops=0,0xFF0000,50,100,0x0000FF,50
+shape kind=1 name=Along link=5 runs=s:face=Arial,size=20,points=1;t:Go
+endshapes
+channel 3 2 77 name=Spot at=2,1
+channel 20 20 66 name=Full
+selection 1 1 4 3 255
+)";
+}
+
+// Every write-side call a module makes for the resources, shapes, channels and selection.
+constexpr const char* kSaveEverything =
+    "header\nparms\nmaterials\nnamed\nnamedraster\nlayers shapes\nchannels\nchannels fit\nselection\n";
+
+std::vector<SShapeData> ShapesIn(const SEncodeLog& log) {
+    std::vector<SShapeData> shapes;
+    for (size_t i = 0; const SRecordedCall* call = log.Find(CONDUIT_CB_GetShape, i); ++i)
+        if (call->result == 0) shapes.push_back(call->As<SShapeData>());
+    return shapes;
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+void ExpectEnd(const SLineEnd& end, uint32_t style, uint8_t custom, double width, double height, const char* what) {
+    EXPECT_EQ(end.style, style) << what;
+    EXPECT_EQ(end.custom, custom) << what;
+    EXPECT_EQ(end.width, width) << what;
+    EXPECT_EQ(end.height, height) << what;
+}
+
+uint32_t ColourMarker(const SShapePaint& paint) {
+    uint32_t marker = 0;
+    std::memcpy(&marker, paint.reserved8, sizeof marker);
+    return marker;
+}
+
+// Placed, each channel as the script delivered it; fitted, on the canvas
+// with the new pixels 0; the selection as placed.
+TEST_F(LayeredSaveTest, ChannelsAndTheSelectionComeBackAtVersionFifteen) {
+    ASSERT_EQ(RoundTrip(VectorDocument(15), 15, kSaveEverything), 0);
+    const SRecordedCall* count = log.Find(CONDUIT_CB_GetAlphaChannelCount, 0);
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->As<uint32_t>(), 2u);
+    const struct {
+        const char* name;
+        RECT placed;
+        uint8_t value;
+        LONG x, y;  // a canvas point inside the channel
+    } expected[] = {{"Spot", {2, 1, 5, 3}, 77, 3, 2}, {"Full", {0, 0, 20, 20}, 66, 19, 19}};
+    for (const bool fit : {false, true}) {
+        const size_t first = fit ? 3 : 0;  // three calls a pass: two channels, then the end
+        for (size_t i = 0; i < 2; ++i) {
+            const SRecordedCall* call = log.Find(CONDUIT_CB_GetNextAlphaChannel, first + i);
+            ASSERT_NE(call, nullptr);
+            ASSERT_EQ(call->result, 0);
+            const auto channel = call->As<SAlphaChannelData>();
+            const RECT wanted = fit ? RECT{0, 0, 20, 20} : expected[i].placed;
+            SCOPED_TRACE(std::string(expected[i].name) + (fit ? " fitted" : " placed"));
+            EXPECT_STREQ(channel.name, expected[i].name);
+            EXPECT_EQ(channel.flag, 0);
+            EXPECT_TRUE(SameRect(channel.placement, wanted));
+            ASSERT_TRUE(call->bands[0].attached);
+            EXPECT_EQ(call->bands[0].format, uint32_t(eQPF_8BitGrey));
+            EXPECT_EQ(call->bands[0].Pixel(expected[i].x - wanted.left, expected[i].y - wanted.top),
+                      Bytes({expected[i].value}));
+            if (fit && expected[i].placed.left > 0) EXPECT_EQ(call->bands[0].Pixel(0, 0), Bytes({0}));
+        }
+        EXPECT_EQ(log.Find(CONDUIT_CB_GetNextAlphaChannel, first + 2)->result, QERR::MissingHostInterface);
+    }
+    const SRecordedCall* selection = log.Find(CONDUIT_CB_GetSelectionMask);
+    ASSERT_NE(selection, nullptr);
+    ASSERT_EQ(selection->result, 0);
+    EXPECT_TRUE(SameRect(selection->As<SSelectionMaskData>().placement, RECT{1, 1, 5, 4}));
+    ASSERT_TRUE(selection->bands[0].attached);
+    EXPECT_EQ(selection->bands[0].Pixel(3, 2), Bytes({255}));
+    EXPECT_EQ(log.Find(CONDUIT_CB_FreeSelectionMask)->result, 0);
+}
+
+// The delivered material and the one a paint carried in place both come
+// back delivered; the last stop's midpoint is 50 whatever was read.
+TEST_F(LayeredSaveTest, ResourcesComeBackAtVersionFifteen) {
+    ASSERT_EQ(RoundTrip(VectorDocument(15), 15, kSaveEverything), 0);
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetMaterialResourceCount)->As<uint32_t>(), 2u);
+    const struct {
+        const char* name;
+        int32_t type;
+        int32_t points[4];
+        double angle;
+        uint16_t value138;
+        uint8_t flag137;
+        std::vector<SColorStop> colours;
+        std::vector<STransparencyStop> opacities;
+    } expected[] = {
+        {"Sunset", 1, {100, 200, 300, 400}, 300.0, 7, 1,
+         {{0x0000FF, 0, 40}, {0x00FF00, 100, 50}}, {{80, 0, 0, 25}, {20, 0, 100, 50}}},
+        {"Local", 2, {10, 20, 30, 40}, 0.0, 0, 0, {{0xFF0000, 0, 50}, {0x0000FF, 100, 50}}, {}},
+    };
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(expected[i].name);
+        const SRecordedCall* call = log.Find(CONDUIT_CB_GetMaterialResource, i);
+        ASSERT_NE(call, nullptr);
+        ASSERT_EQ(call->result, 0);
+        const SGradientPaint material = call->As<SMaterialData>().paint;
+        EXPECT_STREQ(material.name, expected[i].name);
+        EXPECT_EQ(material.gradientType, expected[i].type);
+        for (int p = 0; p < 4; ++p) EXPECT_EQ(material.points[p], expected[i].points[p]) << "point " << p;
+        EXPECT_EQ(material.value116, expected[i].angle);
+        EXPECT_EQ(material.value138, expected[i].value138);
+        EXPECT_EQ(material.flag137, expected[i].flag137);
+        const auto colours = EntriesOf<SColorStop>(*call, 0);
+        ASSERT_EQ(material.colorStopCount, expected[i].colours.size());
+        ASSERT_EQ(colours.size(), expected[i].colours.size());
+        for (size_t c = 0; c < colours.size(); ++c) {
+            EXPECT_EQ(colours[c].color, expected[i].colours[c].color) << "stop " << c;
+            EXPECT_EQ(colours[c].position, expected[i].colours[c].position) << "stop " << c;
+            EXPECT_EQ(colours[c].midpoint, expected[i].colours[c].midpoint) << "stop " << c;
+        }
+        const auto opacities = EntriesOf<STransparencyStop>(*call, 1);
+        ASSERT_EQ(material.opacityStopCount, expected[i].opacities.size());
+        ASSERT_EQ(opacities.size(), expected[i].opacities.size());
+        for (size_t o = 0; o < opacities.size(); ++o) {
+            EXPECT_EQ(opacities[o].opacity, expected[i].opacities[o].opacity) << "stop " << o;
+            EXPECT_EQ(opacities[o].position, expected[i].opacities[o].position) << "stop " << o;
+            EXPECT_EQ(opacities[o].midpoint, expected[i].opacities[o].midpoint) << "stop " << o;
+        }
+    }
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetMaterialResource, 2)->result, QERR::InvalidArgument) << "past the count";
+
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetNamedResourceCount)->As<uint32_t>(), 1u);
+    const SRecordedCall* canvas = log.Find(CONDUIT_CB_GetNamedResource, 0);
+    ASSERT_EQ(canvas->result, 0);
+    EXPECT_STREQ(canvas->As<SNamedResourceData>().name, "Canvas");
+    EXPECT_EQ(canvas->As<SNamedResourceData>().hasRaster, 1);
+    EXPECT_EQ(canvas->bands[0].format, uint32_t(eQPF_8BitGrey)) << "delivered as grey";
+    EXPECT_EQ(canvas->bands[0].width, 2);
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetNamedResource, 1)->result, QERR::InvalidArgument);
+
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetNamedRasterResourceCount)->As<uint32_t>(), 1u);
+    const SRecordedCall* bricks = log.Find(CONDUIT_CB_GetNamedRasterResource, 0);
+    ASSERT_EQ(bricks->result, 0);
+    EXPECT_STREQ(bricks->As<SNamedRasterResourceData>().name, "Bricks");
+    EXPECT_EQ(bricks->As<SNamedRasterResourceData>().hasRaster, 1);
+    EXPECT_EQ(bricks->bands[0].Pixel(1, 1), Bytes({6, 5, 4})) << "the colour apart";
+    EXPECT_EQ(bricks->bands[1].Pixel(1, 1), Bytes({128})) << "its alpha apart";
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetNamedRasterResource, 1)->result, QERR::InvalidArgument);
 }
 
 }  // namespace
