@@ -368,10 +368,17 @@ selection 1 1 4 3 255
 constexpr const char* kSaveEverything =
     "header\nparms\nmaterials\nnamed\nnamedraster\nlayers shapes\nchannels\nchannels fit\nselection\n";
 
+// The shape calls that delivered a record, over every layer.
+std::vector<const SRecordedCall*> ShapeCallsIn(const SEncodeLog& log) {
+    std::vector<const SRecordedCall*> calls;
+    for (size_t i = 0; const SRecordedCall* call = log.Find(CONDUIT_CB_GetShape, i); ++i)
+        if (call->result == 0) calls.push_back(call);
+    return calls;
+}
+
 std::vector<SShapeData> ShapesIn(const SEncodeLog& log) {
     std::vector<SShapeData> shapes;
-    for (size_t i = 0; const SRecordedCall* call = log.Find(CONDUIT_CB_GetShape, i); ++i)
-        if (call->result == 0) shapes.push_back(call->As<SShapeData>());
+    for (const SRecordedCall* call : ShapeCallsIn(log)) shapes.push_back(call->As<SShapeData>());
     return shapes;
 }
 
@@ -501,6 +508,148 @@ TEST_F(LayeredSaveTest, ResourcesComeBackAtVersionFifteen) {
     EXPECT_EQ(bricks->bands[0].Pixel(1, 1), Bytes({6, 5, 4})) << "the colour apart";
     EXPECT_EQ(bricks->bands[1].Pixel(1, 1), Bytes({128})) << "its alpha apart";
     EXPECT_EQ(log.Find(CONDUIT_CB_GetNamedRasterResource, 1)->result, QERR::InvalidArgument);
+}
+
+// Every path and group kind field by field; derived: the ordinals count the
+// save's shapes, a text's link is its path's place in the document, a
+// material paint carries its list index and the angle folded into its block
+// (the paint's own angle field never written), an end not custom has scales 1.
+TEST_F(LayeredSaveTest, ShapesComeBackFieldByFieldAtVersionFifteen) {
+    ASSERT_EQ(RoundTrip(VectorDocument(15), 15, kSaveEverything), 0);
+    const std::vector<const SRecordedCall*> calls = ShapeCallsIn(log);
+    const std::vector<SShapeData> shapes = ShapesIn(log);
+    ASSERT_EQ(shapes.size(), 7u);
+    const struct {
+        const char* name;
+        uint32_t kind;
+        uint8_t visible, inSet;
+        uint32_t link;
+    } common[] = {
+        {"Box", SHAPE_FRAMED, 1, 1, 0},   {"Rounded", SHAPE_FRAMED_TWO_VALUES, 1, 0, 0},
+        {"Star", SHAPE_POINT_COUNT, 1, 0, 0}, {"Outer", SHAPE_GROUP, 0, 0, 0},
+        {"Line", SHAPE_PATH, 0, 0, 0},    {"Local", SHAPE_PATH, 1, 0, 0},
+        {"Along", SHAPE_TEXT, 0, 0, 5},  // newer versions take a text's visibility from no paragraph
+    };
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        SCOPED_TRACE(common[i].name);
+        EXPECT_STREQ(shapes[i].name, common[i].name);
+        EXPECT_EQ(shapes[i].kind, common[i].kind);
+        EXPECT_EQ(shapes[i].ordinal, uint32_t(i + 1));
+        EXPECT_EQ(shapes[i].flag260, common[i].inSet);
+        EXPECT_EQ(shapes[i].linkIndex, common[i].link);
+        if (common[i].kind != SHAPE_GROUP) EXPECT_EQ(shapes[i].visible, common[i].visible);
+        if (common[i].kind != SHAPE_GROUP && common[i].kind != SHAPE_TEXT) {
+            EXPECT_EQ(shapes[i].path.strokeFill.fill.gradientValue, 0.0);
+            EXPECT_EQ(shapes[i].path.strokeFill.stroke.gradientValue, 0.0);
+        }
+    }
+    const size_t shapeCalls = log.Count(CONDUIT_CB_GetShape);
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetShape, shapeCalls - 1)->result, QERR::MissingHostInterface) << "past the objects";
+
+    const SPathData& box = shapes[0].path;
+    const SStrokeFill& boxArea = box.strokeFill;
+    const double boxFrame[4] = {1, 2, 10, 20};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(boxArea.frame[i], boxFrame[i]) << "frame " << i;
+    const double boxTransform[9] = {1, 0, 5, 0, 1, 6, 0, 0, 1};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(box.transform[i], boxTransform[i]) << "cell " << i;
+    EXPECT_EQ(boxArea.hasFill, 1);
+    EXPECT_EQ(boxArea.fill.paintFlags, PAINT_SOLID);
+    EXPECT_EQ(boxArea.fill.color, 0x0000FFu);
+    EXPECT_EQ(ColourMarker(boxArea.fill), 0xFFFFFFFFu);
+    EXPECT_EQ(boxArea.hasStroke, 1);
+    EXPECT_EQ(boxArea.stroke.paintFlags, PAINT_PATTERN);
+    EXPECT_STREQ(boxArea.stroke.patternName, "Bricks");
+    EXPECT_EQ(boxArea.stroke.patternIndex, 0);
+    EXPECT_EQ(boxArea.stroke.patternValues[0], 1.5);
+    EXPECT_EQ(boxArea.stroke.patternValues[1], 2.5);
+    EXPECT_EQ(boxArea.stroke.patternFlags[0], 1);
+    EXPECT_EQ(boxArea.stroke.patternFlags[1], 0);
+    EXPECT_EQ(boxArea.value56, 3.0);
+    EXPECT_EQ(boxArea.value66, 2.0);
+    EXPECT_EQ(boxArea.value55, 1);
+    EXPECT_EQ(boxArea.lineEndMode, 0) << "one cap for both ends";
+    ExpectEnd(boxArea.lineEnd1, 2, 0, 1.0, 1.0, "box start");
+    ExpectEnd(boxArea.lineEnd2, 2, 0, 1.0, 1.0, "box end");
+    EXPECT_EQ(boxArea.dashCount, 0u);
+
+    const SStrokeFill& rounded = shapes[1].path.strokeFill;
+    const double roundedFrame[4] = {0, 0, 4, 8};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(rounded.frame[i], roundedFrame[i]) << "frame " << i;
+    EXPECT_EQ(rounded.frameValues[0], 1.5);
+    EXPECT_EQ(rounded.frameValues[1], 2.5);
+    EXPECT_EQ(rounded.fill.paintFlags, PAINT_GRADIENT);
+    EXPECT_EQ(rounded.fill.gradientIndex, 0) << "the delivered material's place";
+    EXPECT_EQ(rounded.fill.gradient.value116, 90.0) << "the paint's angle folded into the block";
+    EXPECT_EQ(rounded.fill.gradient.colorStopCount, 0u) << "nothing else of a delivered material";
+    EXPECT_STREQ(rounded.fill.gradient.name, "");
+    EXPECT_EQ(rounded.stroke.paintFlags, PAINT_SOLID);
+    EXPECT_EQ(rounded.stroke.color, 0x00FF00u);
+    EXPECT_EQ(rounded.value55, 2);
+    EXPECT_EQ(rounded.lineEndMode, 1) << "a line style of its own";
+    const SLineEnd* roundedEnds[] = {&rounded.lineEnd1, &rounded.lineEnd2, &rounded.lineEnd3, &rounded.lineEnd4};
+    for (uint32_t i = 0; i < 4; ++i) ExpectEnd(*roundedEnds[i], 2 + i, 1, 2.0, 3.0, "rounded end");
+    EXPECT_EQ(rounded.flag42, 1);
+    ASSERT_EQ(rounded.dashCount, 4u);
+    EXPECT_EQ(EntriesOf<uint32_t>(*calls[1], 1), (std::vector<uint32_t>{4, 2, 6, 3}))
+        << "gaps in stroke widths and back";
+
+    const SPathData& star = shapes[2].path;
+    const double starFrame[3] = {5, 6, 5};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(star.strokeFill.frame[i], starFrame[i]) << "frame " << i;
+    const SShapePaint& starFill = star.strokeFill.fill;
+    EXPECT_EQ(starFill.paintFlags, PAINT_PATTERN | PAINT_TEXTURE);
+    EXPECT_STREQ(starFill.patternName, "Bricks");
+    EXPECT_EQ(starFill.patternIndex, 0);
+    EXPECT_STREQ(starFill.textureName, "Canvas");
+    EXPECT_EQ(starFill.textureIndex, 0);
+    for (const auto* values : {starFill.patternValues, starFill.textureValues}) {
+        EXPECT_EQ(values[0], 2.0);
+        EXPECT_EQ(values[1], 3.0);
+    }
+    for (const auto* flags : {starFill.patternFlags, starFill.textureFlags}) {
+        EXPECT_EQ(flags[0], 0);
+        EXPECT_EQ(flags[1], 1);
+    }
+    EXPECT_EQ(star.strokeFill.hasStroke, 0);
+
+    EXPECT_EQ(shapes[3].group.size, SGroupData::kSize);
+    EXPECT_EQ(shapes[3].group.childCount, 1u);
+
+    const SStrokeFill& line = shapes[4].path.strokeFill;
+    EXPECT_EQ(line.hasFill, 0);
+    EXPECT_EQ(line.fill.paintFlags, 0);
+    EXPECT_EQ(line.stroke.paintFlags, PAINT_SOLID | PAINT_TEXTURE);
+    EXPECT_EQ(line.stroke.color, 0x112233u);
+    EXPECT_STREQ(line.stroke.textureName, "Canvas");
+    EXPECT_EQ(line.stroke.textureValues[0], 4.0);
+    EXPECT_EQ(line.stroke.textureValues[1], 5.0);
+    EXPECT_EQ(line.lineEndMode, 1);
+    ExpectEnd(line.lineEnd1, 3, 0, 1.0, 1.0, "line start: sizes only of a custom end");
+    ExpectEnd(line.lineEnd2, 0, 0, 1.0, 1.0, "line end");
+
+    EXPECT_EQ(shapes[5].path.strokeFill.fill.paintFlags, PAINT_GRADIENT);
+    EXPECT_EQ(shapes[5].path.strokeFill.fill.gradientIndex, 1) << "read in place, delivered on the save";
+
+    // Nodes as the script gave them: x, y and both controls on the point.
+    const struct {
+        size_t shape;
+        std::vector<double> points;
+    } paths[] = {{2, {1, 1, 2, 2}}, {4, {10, 20, 30, 40}}, {5, {1, 2, 3, 4}}};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(shapes[path.shape].name);
+        const std::vector<SPathNode> nodes = EntriesOf<SPathNode>(*calls[path.shape], 0);
+        ASSERT_EQ(shapes[path.shape].path.pointCount, path.points.size() / 2);
+        ASSERT_EQ(nodes.size(), path.points.size() / 2);
+        for (size_t n = 0; n < nodes.size(); ++n) {
+            const double x = path.points[2 * n], y = path.points[2 * n + 1];
+            EXPECT_EQ(nodes[n].x, x);
+            EXPECT_EQ(nodes[n].y, y);
+            EXPECT_EQ(nodes[n].control1X, x);
+            EXPECT_EQ(nodes[n].control2Y, y);
+            EXPECT_EQ(nodes[n].flag, 1);
+            EXPECT_EQ(nodes[n].flags, n);
+        }
+    }
 }
 
 }  // namespace
