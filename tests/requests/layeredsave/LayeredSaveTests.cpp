@@ -3,9 +3,11 @@
 // through the graphic write conduit's set-up and the save's common body;
 // what the module took equals what the script delivered, field by field.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include "EncodeParms.h"
 #include "HostDocument.h"
 #include "conduits/graphicwrite/GraphicWriteConduit.h"
@@ -344,7 +346,7 @@ endshapes
 // alpha channels and a selection.
 std::string VectorDocument(int version) {
     return "nexa-layered " + std::to_string(version) + R"(
-header w=20 h=20 bpp=24 layers=2
+header w=20 h=20 bpp=24 layers=3
 material name=Sunset type=1 points=100,200,300,400 value116=300 value138=7 flag137=1 stops=0,0x0000FF,40,100,0x00FF00,25 opacity=0,80,25,100,20,60
 resource Canvas 2 2 1,2,3
 rasterresource Bricks 2 2 4,5,6 alpha=128
@@ -352,11 +354,15 @@ layer kind=1 name=Base rect=0,0,20,20 fill=1,2,3
 layer kind=3 name=Vectors rect=0,0,20,20
 shape kind=3 name=Box frame=1,2,10,20 transform=1,0,5,0,1,6,0,0,1 fill=1 fillcolor=0x0000FF stroke=4 strokeindex=0 strokevalues=1.5,2.5 strokeswitches=1,0 width=3 scale=2 join=1 ends=2,2 set=1
 shape kind=6 name=Rounded frame=0,0,4,8 values=1.5,2.5 fill=2 fillindex=0 fillgradientvalue=90 stroke=1 strokecolor=0x00FF00 ends=2,3,4,5 custom=2,3 scale=2 join=2 dashes=4,2,6,3 flag42=1
-shape kind=7 name=Star frame=5,6,5 points=1,1,2,2 fill=12 fillindex=0 fillvalues=2,3 fillswitches=0,1
+shape kind=7 name=Star frame=5,6,5 points=1,1,2,2,3,3 nodebits=0,1,0x100 fill=12 fillindex=0 fillvalues=2,3 fillswitches=0,1
 shape kind=5 name=Outer children=1
 shape kind=2 name=Line points=10,20,30,40 stroke=9 strokecolor=0x112233 strokeindex=0 strokevalues=4,5 ends=3,0 endsize=2,2 visible=0
 shape kind=2 name=Local points=1,2,3,4 fill=2 fillname=Local filltype=2 fillpoints=10,20,30,40 fillstops=0,0xFF0000,50,100,0x0000FF,50
 shape kind=1 name=Along link=5 runs=s:face=Arial,size=20,points=1;t:Go
+endshapes
+layer kind=3 name=More rect=0,0,20,20
+shape kind=2 name=After points=5,5,6,6,7,7,8,8,9,9 nodeflags=0,1,1,0,1 stroke=1 strokecolor=0x445566
+shape kind=4 name=Fixed points=2,3,4,5 nodeflags=0,0
 endshapes
 channel 3 2 77 name=Spot at=2,1
 channel 20 20 66 name=Full
@@ -393,10 +399,77 @@ void ExpectEnd(const SLineEnd& end, uint32_t style, uint8_t custom, double width
     EXPECT_EQ(end.height, height) << what;
 }
 
+// A node as the script makes it: x, y and both controls on the point.
+struct SNodeAt {
+    double x, y;
+    uint8_t flag;
+    uint16_t flags;
+};
+
+void ExpectNodes(const SRecordedCall& call, const std::vector<SNodeAt>& expected) {
+    const std::vector<SPathNode> nodes = EntriesOf<SPathNode>(call, 0);
+    ASSERT_EQ(nodes.size(), expected.size());
+    for (size_t n = 0; n < nodes.size(); ++n) {
+        SCOPED_TRACE("node " + std::to_string(n));
+        EXPECT_EQ(nodes[n].x, expected[n].x);
+        EXPECT_EQ(nodes[n].y, expected[n].y);
+        EXPECT_EQ(nodes[n].control1X, expected[n].x);
+        EXPECT_EQ(nodes[n].control1Y, expected[n].y);
+        EXPECT_EQ(nodes[n].control2X, expected[n].x);
+        EXPECT_EQ(nodes[n].control2Y, expected[n].y);
+        EXPECT_EQ(nodes[n].flag, expected[n].flag);
+        EXPECT_EQ(nodes[n].flags, expected[n].flags);
+    }
+}
+
 uint32_t ColourMarker(const SShapePaint& paint) {
     uint32_t marker = 0;
     std::memcpy(&marker, paint.reserved8, sizeof marker);
     return marker;
+}
+
+// A material as it comes back, its stops in the call's blocks from firstBlock.
+struct SMaterialAt {
+    const char* name;
+    int32_t type;
+    int32_t points[4];
+    double angle;
+    uint16_t value138;
+    uint8_t flag137;
+    std::vector<SColorStop> colours;
+    std::vector<STransparencyStop> opacities;
+};
+
+// The document's two materials: the last stop's midpoint is 50 whatever was read.
+const SMaterialAt kSunset{"Sunset", 1, {100, 200, 300, 400}, 300.0, 7, 1,
+                          {{0x0000FF, 0, 40}, {0x00FF00, 100, 50}}, {{80, 0, 0, 25}, {20, 0, 100, 50}}};
+const SMaterialAt kLocal{"Local", 2, {10, 20, 30, 40}, 0.0, 0, 0, {{0xFF0000, 0, 50}, {0x0000FF, 100, 50}}, {}};
+
+void ExpectMaterial(const SGradientPaint& material, const SRecordedCall& call, size_t firstBlock,
+                    const SMaterialAt& expected) {
+    SCOPED_TRACE(expected.name);
+    EXPECT_STREQ(material.name, expected.name);
+    EXPECT_EQ(material.gradientType, expected.type);
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(material.points[p], expected.points[p]) << "point " << p;
+    EXPECT_EQ(material.value116, expected.angle);
+    EXPECT_EQ(material.value138, expected.value138);
+    EXPECT_EQ(material.flag137, expected.flag137);
+    const auto colours = EntriesOf<SColorStop>(call, firstBlock);
+    ASSERT_EQ(material.colorStopCount, expected.colours.size());
+    ASSERT_EQ(colours.size(), expected.colours.size());
+    for (size_t c = 0; c < colours.size(); ++c) {
+        EXPECT_EQ(colours[c].color, expected.colours[c].color) << "stop " << c;
+        EXPECT_EQ(colours[c].position, expected.colours[c].position) << "stop " << c;
+        EXPECT_EQ(colours[c].midpoint, expected.colours[c].midpoint) << "stop " << c;
+    }
+    const auto opacities = EntriesOf<STransparencyStop>(call, firstBlock + 1);
+    ASSERT_EQ(material.opacityStopCount, expected.opacities.size());
+    ASSERT_EQ(opacities.size(), expected.opacities.size());
+    for (size_t o = 0; o < opacities.size(); ++o) {
+        EXPECT_EQ(opacities[o].opacity, expected.opacities[o].opacity) << "stop " << o;
+        EXPECT_EQ(opacities[o].position, expected.opacities[o].position) << "stop " << o;
+        EXPECT_EQ(opacities[o].midpoint, expected.opacities[o].midpoint) << "stop " << o;
+    }
 }
 
 // Placed, each channel as the script delivered it; fitted, on the canvas
@@ -441,53 +514,16 @@ TEST_F(LayeredSaveTest, ChannelsAndTheSelectionComeBackAtVersionFifteen) {
     EXPECT_EQ(log.Find(CONDUIT_CB_FreeSelectionMask)->result, 0);
 }
 
-// The delivered material and the one a paint carried in place both come
-// back delivered; the last stop's midpoint is 50 whatever was read.
+// The delivered material and the one a paint carried in place both come back delivered.
 TEST_F(LayeredSaveTest, ResourcesComeBackAtVersionFifteen) {
     ASSERT_EQ(RoundTrip(VectorDocument(15), 15, kSaveEverything), 0);
     EXPECT_EQ(log.Find(CONDUIT_CB_GetMaterialResourceCount)->As<uint32_t>(), 2u);
-    const struct {
-        const char* name;
-        int32_t type;
-        int32_t points[4];
-        double angle;
-        uint16_t value138;
-        uint8_t flag137;
-        std::vector<SColorStop> colours;
-        std::vector<STransparencyStop> opacities;
-    } expected[] = {
-        {"Sunset", 1, {100, 200, 300, 400}, 300.0, 7, 1,
-         {{0x0000FF, 0, 40}, {0x00FF00, 100, 50}}, {{80, 0, 0, 25}, {20, 0, 100, 50}}},
-        {"Local", 2, {10, 20, 30, 40}, 0.0, 0, 0, {{0xFF0000, 0, 50}, {0x0000FF, 100, 50}}, {}},
-    };
+    const SMaterialAt expected[] = {kSunset, kLocal};
     for (size_t i = 0; i < 2; ++i) {
-        SCOPED_TRACE(expected[i].name);
         const SRecordedCall* call = log.Find(CONDUIT_CB_GetMaterialResource, i);
         ASSERT_NE(call, nullptr);
         ASSERT_EQ(call->result, 0);
-        const SGradientPaint material = call->As<SMaterialData>().paint;
-        EXPECT_STREQ(material.name, expected[i].name);
-        EXPECT_EQ(material.gradientType, expected[i].type);
-        for (int p = 0; p < 4; ++p) EXPECT_EQ(material.points[p], expected[i].points[p]) << "point " << p;
-        EXPECT_EQ(material.value116, expected[i].angle);
-        EXPECT_EQ(material.value138, expected[i].value138);
-        EXPECT_EQ(material.flag137, expected[i].flag137);
-        const auto colours = EntriesOf<SColorStop>(*call, 0);
-        ASSERT_EQ(material.colorStopCount, expected[i].colours.size());
-        ASSERT_EQ(colours.size(), expected[i].colours.size());
-        for (size_t c = 0; c < colours.size(); ++c) {
-            EXPECT_EQ(colours[c].color, expected[i].colours[c].color) << "stop " << c;
-            EXPECT_EQ(colours[c].position, expected[i].colours[c].position) << "stop " << c;
-            EXPECT_EQ(colours[c].midpoint, expected[i].colours[c].midpoint) << "stop " << c;
-        }
-        const auto opacities = EntriesOf<STransparencyStop>(*call, 1);
-        ASSERT_EQ(material.opacityStopCount, expected[i].opacities.size());
-        ASSERT_EQ(opacities.size(), expected[i].opacities.size());
-        for (size_t o = 0; o < opacities.size(); ++o) {
-            EXPECT_EQ(opacities[o].opacity, expected[i].opacities[o].opacity) << "stop " << o;
-            EXPECT_EQ(opacities[o].position, expected[i].opacities[o].position) << "stop " << o;
-            EXPECT_EQ(opacities[o].midpoint, expected[i].opacities[o].midpoint) << "stop " << o;
-        }
+        ExpectMaterial(call->As<SMaterialData>().paint, *call, 0, expected[i]);
     }
     EXPECT_EQ(log.Find(CONDUIT_CB_GetMaterialResource, 2)->result, QERR::InvalidArgument) << "past the count";
 
@@ -518,7 +554,7 @@ TEST_F(LayeredSaveTest, ShapesComeBackFieldByFieldAtVersionFifteen) {
     ASSERT_EQ(RoundTrip(VectorDocument(15), 15, kSaveEverything), 0);
     const std::vector<const SRecordedCall*> calls = ShapeCallsIn(log);
     const std::vector<SShapeData> shapes = ShapesIn(log);
-    ASSERT_EQ(shapes.size(), 7u);
+    ASSERT_EQ(shapes.size(), 9u);
     const struct {
         const char* name;
         uint32_t kind;
@@ -529,6 +565,8 @@ TEST_F(LayeredSaveTest, ShapesComeBackFieldByFieldAtVersionFifteen) {
         {"Star", SHAPE_POINT_COUNT, 1, 0, 0}, {"Outer", SHAPE_GROUP, 0, 0, 0},
         {"Line", SHAPE_PATH, 0, 0, 0},    {"Local", SHAPE_PATH, 1, 0, 0},
         {"Along", SHAPE_TEXT, 0, 0, 5},  // newer versions take a text's visibility from no paragraph
+        {"After", SHAPE_PATH, 1, 0, 0},  // the next layer's: ordinals go on counting
+        {"Fixed", SHAPE_PATH, 1, 0, 0},  // a read-only path is written as a path
     };
     for (size_t i = 0; i < shapes.size(); ++i) {
         SCOPED_TRACE(common[i].name);
@@ -630,26 +668,88 @@ TEST_F(LayeredSaveTest, ShapesComeBackFieldByFieldAtVersionFifteen) {
     EXPECT_EQ(shapes[5].path.strokeFill.fill.paintFlags, PAINT_GRADIENT);
     EXPECT_EQ(shapes[5].path.strokeFill.fill.gradientIndex, 1) << "read in place, delivered on the save";
 
-    // Nodes as the script gave them: x, y and both controls on the point.
+    // Nodes as the script gave them, none dropped.
     const struct {
         size_t shape;
-        std::vector<double> points;
-    } paths[] = {{2, {1, 1, 2, 2}}, {4, {10, 20, 30, 40}}, {5, {1, 2, 3, 4}}};
+        std::vector<SNodeAt> nodes;
+    } paths[] = {{2, {{1, 1, 1, 0}, {2, 2, 1, 1}}},  // up to the first open point
+                 {4, {{10, 20, 1, 0}, {30, 40, 1, 1}}},
+                 {5, {{1, 2, 1, 0}, {3, 4, 1, 1}}},
+                 {7, {{5, 5, 0, 0}, {6, 6, 1, 1}, {7, 7, 1, 2}, {8, 8, 0, 3}, {9, 9, 1, 4}}},
+                 {8, {{2, 3, 0, 0}, {4, 5, 0, 1}}}};
     for (const auto& path : paths) {
         SCOPED_TRACE(shapes[path.shape].name);
-        const std::vector<SPathNode> nodes = EntriesOf<SPathNode>(*calls[path.shape], 0);
-        ASSERT_EQ(shapes[path.shape].path.pointCount, path.points.size() / 2);
-        ASSERT_EQ(nodes.size(), path.points.size() / 2);
-        for (size_t n = 0; n < nodes.size(); ++n) {
-            const double x = path.points[2 * n], y = path.points[2 * n + 1];
-            EXPECT_EQ(nodes[n].x, x);
-            EXPECT_EQ(nodes[n].y, y);
-            EXPECT_EQ(nodes[n].control1X, x);
-            EXPECT_EQ(nodes[n].control2Y, y);
-            EXPECT_EQ(nodes[n].flag, 1);
-            EXPECT_EQ(nodes[n].flags, n);
-        }
+        EXPECT_EQ(shapes[path.shape].path.pointCount, path.nodes.size());
+        ExpectNodes(*calls[path.shape], path.nodes);
     }
+}
+
+// Before version 7 no material is delivered: each paint carries its
+// material in place, the paint's angle folded in and, when that angle is
+// not 0, the points turned with it about the middle; no frame geometry is
+// written, and a point shape's open points are not marked.
+TEST_F(LayeredSaveTest, VersionSixWritesMaterialsInPlaceAndNoGeometry) {
+    ASSERT_EQ(RoundTrip(VectorDocument(6), 6, kSaveEverything), 0);
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetMaterialResourceCount)->As<uint32_t>(), 0u);
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetMaterialResource)->result, QERR::InvalidArgument);
+    const std::vector<const SRecordedCall*> calls = ShapeCallsIn(log);
+    const std::vector<SShapeData> shapes = ShapesIn(log);
+    ASSERT_EQ(shapes.size(), 9u);
+
+    // Blocks of a path: nodes, dashes, then the fill's colour and transparency stops.
+    const SShapePaint& rounded = shapes[1].path.strokeFill.fill;
+    EXPECT_EQ(rounded.paintFlags, PAINT_GRADIENT);
+    EXPECT_EQ(rounded.gradientIndex, -1);
+    SMaterialAt turned = kSunset;
+    turned.angle = 30.0;  // 300 + 90, wrapped
+    const int32_t turnedPoints[4] = {-100, 100, -300, 300};  // (x, y) to (1 - y, x) in hundredths
+    std::copy(std::begin(turnedPoints), std::end(turnedPoints), turned.points);
+    ExpectMaterial(rounded.gradient, *calls[1], 2, turned);
+    const SShapePaint& local = shapes[5].path.strokeFill.fill;
+    EXPECT_EQ(local.paintFlags, PAINT_GRADIENT);
+    EXPECT_EQ(local.gradientIndex, -1);
+    ExpectMaterial(local.gradient, *calls[5], 2, kLocal);
+
+    for (size_t i : {0, 1, 2}) {
+        const SStrokeFill& area = shapes[i].path.strokeFill;
+        for (double value : area.frame) EXPECT_EQ(value, 0.0) << shapes[i].name;
+        for (double value : area.frameValues) EXPECT_EQ(value, 0.0) << shapes[i].name;
+    }
+    ExpectNodes(*calls[2], {{1, 1, 1, 0}, {2, 2, 1, 1}, {3, 3, 1, 0}});
+    EXPECT_EQ(shapes[6].linkIndex, 5u) << "the path's place in the whole document";
+    EXPECT_EQ(shapes[7].ordinal, 8u);
+}
+
+// Version 5: nodes shifted by half a pixel on the read and back on the
+// write, a flagged node dropped when it is the last or the next is flagged
+// too (its slot left zero at the end), ordinals per layer, a text's link its
+// path's place in the path's container and its visibility the first
+// paragraph's.
+TEST_F(LayeredSaveTest, VersionFiveShapesTakeTheOldRules) {
+    ASSERT_EQ(RoundTrip(VectorDocument(5), 5, kSaveEverything), 0);
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetMaterialResourceCount)->As<uint32_t>(), 0u);
+    const std::vector<const SRecordedCall*> calls = ShapeCallsIn(log);
+    const std::vector<SShapeData> shapes = ShapesIn(log);
+    ASSERT_EQ(shapes.size(), 9u);
+    const uint32_t ordinals[] = {1, 2, 3, 4, 5, 6, 7, 1, 2};
+    for (size_t i = 0; i < shapes.size(); ++i) EXPECT_EQ(shapes[i].ordinal, ordinals[i]) << shapes[i].name;
+
+    const SShapeData& after = shapes[7];
+    EXPECT_STREQ(after.name, "After");
+    EXPECT_EQ(after.path.pointCount, 3u);
+    ExpectNodes(*calls[7], {{5, 5, 0, 0}, {7, 7, 1, 2}, {8, 8, 0, 3}, {0, 0, 0, 0}, {0, 0, 0, 0}});
+    ExpectNodes(*calls[8], {{2, 3, 0, 0}, {4, 5, 0, 1}});
+    EXPECT_EQ(shapes[4].path.pointCount, 0u) << "every node of the line flagged";
+
+    EXPECT_EQ(shapes[1].path.strokeFill.fill.gradientIndex, -1);
+    EXPECT_EQ(shapes[1].path.strokeFill.fill.gradient.value116, 30.0);
+    for (size_t i : {0, 1, 2})
+        for (double value : shapes[i].path.strokeFill.frame) EXPECT_EQ(value, 0.0) << shapes[i].name;
+
+    const SShapeData& along = shapes[6];
+    EXPECT_STREQ(along.name, "Along");
+    EXPECT_EQ(along.linkIndex, 1u) << "the line is the first of its group";
+    EXPECT_EQ(along.visible, 1);
 }
 
 }  // namespace
