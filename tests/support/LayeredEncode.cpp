@@ -444,8 +444,9 @@ private:
             SRecordedCall& call = m_rec.Begin(CONDUIT_CB_GetNextAlphaChannel, rc);
             RecordGreyRaster(call, *channel, channel->raster, channel->placement, "channel");
             if (rc == 0) CRecorder::CheckText(call, channel->name, "channel name");
-            m_rec.Begin(CONDUIT_CB_FreeAlphaChannel, Call<CONDUIT_CB_FreeAlphaChannel>(m_c, channel.get()));
-            if (channel->raster.IsAttached()) call.problems.push_back("channel: still attached after its free");
+            SRecordedCall& freed =
+                m_rec.Begin(CONDUIT_CB_FreeAlphaChannel, Call<CONDUIT_CB_FreeAlphaChannel>(m_c, channel.get()));
+            if (channel->raster.IsAttached()) freed.problems.push_back("channel: still attached after its free");
             channel->raster.Detach();
             if (rc != 0) break;
         }
@@ -453,7 +454,8 @@ private:
     void Selection() {
         auto selection = std::make_unique<SSelectionMaskData>();
         selection->size = SSelectionMaskData::kSize;
-        SRecordedCall& call = m_rec.Begin(CONDUIT_CB_GetSelectionMask, Call<CONDUIT_CB_GetSelectionMask>(m_c, selection.get()));
+        SRecordedCall& call =
+            m_rec.Begin(CONDUIT_CB_GetSelectionMask, Call<CONDUIT_CB_GetSelectionMask>(m_c, selection.get()));
         RecordGreyRaster(call, *selection, selection->mask, selection->placement, "selection");
         m_rec.Begin(CONDUIT_CB_FreeSelectionMask, Call<CONDUIT_CB_FreeSelectionMask>(m_c, selection.get()));
         selection->mask.Detach();
@@ -468,7 +470,8 @@ private:
         CRecorder::CopyBand(call, raster, what);
         if (!raster.IsAttached()) return;
         if (raster.GetPixelFormat() != eQPF_8BitGrey) call.problems.push_back(std::string(what) + ": not 8-bit grey");
-        if (placement.right - placement.left != raster.GetWidth() || placement.bottom - placement.top != raster.GetHeight())
+        if (placement.right - placement.left != raster.GetWidth() ||
+            placement.bottom - placement.top != raster.GetHeight())
             call.problems.push_back(std::string(what) + ": rectangle and image sizes differ");
     }
     static void DetachAll(SLayerData& layer) {

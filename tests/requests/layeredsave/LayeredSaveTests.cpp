@@ -357,7 +357,7 @@ shape kind=6 name=Rounded frame=0,0,4,8 values=1.5,2.5 fill=2 fillindex=0 fillgr
 shape kind=7 name=Star frame=5,6,5 points=1,1,2,2,3,3 nodebits=0,1,0x100 fill=12 fillindex=0 fillvalues=2,3 fillswitches=0,1
 shape kind=5 name=Outer children=1
 shape kind=2 name=Line points=10,20,30,40 stroke=9 strokecolor=0x112233 strokeindex=0 strokevalues=4,5 ends=3,0 endsize=2,2 visible=0
-shape kind=2 name=Local points=1,2,3,4 fill=2 fillname=Local filltype=2 fillpoints=10,20,30,40 fillstops=0,0xFF0000,50,100,0x0000FF,50
+shape kind=2 name=Local points=1,2,3,4 fill=2 fillname=Local filltype=2 fillpoints=10,20,30,40 fillstops=0,0xFFFFFFFF,50,100,0xFFFFFFFE,50
 shape kind=1 name=Along link=5 runs=s:face=Arial,size=20,points=1;t:Go
 endshapes
 layer kind=3 name=More rect=0,0,20,20
@@ -443,7 +443,8 @@ struct SMaterialAt {
 // The document's two materials: the last stop's midpoint is 50 whatever was read.
 const SMaterialAt kSunset{"Sunset", 1, {100, 200, 300, 400}, 300.0, 7, 1,
                           {{0x0000FF, 0, 40}, {0x00FF00, 100, 50}}, {{80, 0, 0, 25}, {20, 0, 100, 50}}};
-const SMaterialAt kLocal{"Local", 2, {10, 20, 30, 40}, 0.0, 0, 0, {{0xFF0000, 0, 50}, {0x0000FF, 100, 50}}, {}};
+// Local's stops name the foreground and background colours.
+const SMaterialAt kLocal{"Local", 2, {10, 20, 30, 40}, 0.0, 0, 0, {{0xFFFFFFFF, 0, 50}, {0xFFFFFFFE, 100, 50}}, {}};
 
 void ExpectMaterial(const SGradientPaint& material, const SRecordedCall& call, size_t firstBlock,
                     const SMaterialAt& expected) {
@@ -722,7 +723,7 @@ TEST_F(LayeredSaveTest, VersionSixWritesMaterialsInPlaceAndNoGeometry) {
 
 // Version 5: nodes shifted by half a pixel on the read and back on the
 // write, a flagged node dropped when it is the last or the next is flagged
-// too (its slot left zero at the end), ordinals per layer, a text's link its
+// too (its slot left zero at the end), materials in place, ordinals per layer, a text's link its
 // path's place in the path's container and its visibility the first
 // paragraph's.
 TEST_F(LayeredSaveTest, VersionFiveShapesTakeTheOldRules) {
@@ -743,6 +744,11 @@ TEST_F(LayeredSaveTest, VersionFiveShapesTakeTheOldRules) {
 
     EXPECT_EQ(shapes[1].path.strokeFill.fill.gradientIndex, -1);
     EXPECT_EQ(shapes[1].path.strokeFill.fill.gradient.value116, 30.0);
+    // The old files' foreground and background marks were read as black and white.
+    SMaterialAt local = kLocal;
+    local.colours[0].color = 0x000000;
+    local.colours[1].color = 0xFFFFFF;
+    ExpectMaterial(shapes[5].path.strokeFill.fill.gradient, *calls[5], 2, local);
     for (size_t i : {0, 1, 2})
         for (double value : shapes[i].path.strokeFill.frame) EXPECT_EQ(value, 0.0) << shapes[i].name;
 
