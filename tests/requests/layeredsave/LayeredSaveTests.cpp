@@ -348,15 +348,17 @@ std::string VectorDocument(int version) {
     return "nexa-layered " + std::to_string(version) + R"(
 header w=20 h=20 bpp=24 layers=3
 material name=Sunset type=1 points=100,200,300,400 value116=300 value138=7 flag137=1 stops=0,0x0000FF,40,100,0x00FF00,25 opacity=0,80,25,100,20,60
-resource Canvas 2 2 1,2,3
+resource Canvas 2 2 3,3,3
+resource Paper 2 2 9,9,9
 rasterresource Bricks 2 2 4,5,6 alpha=128
+rasterresource Plain 2 2 7,8,9
 layer kind=1 name=Base rect=0,0,20,20 fill=1,2,3
 layer kind=3 name=Vectors rect=0,0,20,20
-shape kind=3 name=Box frame=1,2,10,20 transform=1,0,5,0,1,6,0,0,1 fill=1 fillcolor=0x0000FF stroke=4 strokeindex=0 strokevalues=1.5,2.5 strokeswitches=1,0 width=3 scale=2 join=1 ends=2,2 set=1
+shape kind=3 name=Box frame=1,2,10,20 transform=1,0,5,0,1,6,0,0,1 fill=1 fillcolor=0x0000FF stroke=4 strokeindex=1 strokevalues=1.5,2.5 strokeswitches=1,0 width=3 scale=2 join=1 ends=2,2 set=1
 shape kind=6 name=Rounded frame=0,0,4,8 values=1.5,2.5 fill=2 fillindex=0 fillgradientvalue=90 stroke=1 strokecolor=0x00FF00 ends=2,3,4,5 custom=2,3 scale=2 join=2 dashes=4,2,6,3 flag42=1
 shape kind=7 name=Star frame=5,6,5 points=1,1,2,2,3,3 nodebits=0,1,0x100 fill=12 fillindex=0 fillvalues=2,3 fillswitches=0,1
 shape kind=5 name=Outer children=1
-shape kind=2 name=Line points=10,20,30,40 stroke=9 strokecolor=0x112233 strokeindex=0 strokevalues=4,5 ends=3,0 endsize=2,2 visible=0
+shape kind=2 name=Line points=10,20,30,40 stroke=9 strokecolor=0x112233 strokeindex=1 strokevalues=4,5 ends=3,0 endsize=2,2 visible=0
 shape kind=2 name=Local points=1,2,3,4 fill=2 fillname=Local filltype=2 fillpoints=10,20,30,40 fillstops=0,0xFFFFFFFF,50,100,0xFFFFFFFE,50
 shape kind=1 name=Along link=5 runs=s:face=Arial,size=20,points=1;t:Go
 endshapes
@@ -528,23 +530,41 @@ TEST_F(LayeredSaveTest, ResourcesComeBackAtVersionFifteen) {
     }
     EXPECT_EQ(log.Find(CONDUIT_CB_GetMaterialResource, 2)->result, QERR::InvalidArgument) << "past the count";
 
-    EXPECT_EQ(log.Find(CONDUIT_CB_GetNamedResourceCount)->As<uint32_t>(), 1u);
-    const SRecordedCall* canvas = log.Find(CONDUIT_CB_GetNamedResource, 0);
-    ASSERT_EQ(canvas->result, 0);
-    EXPECT_STREQ(canvas->As<SNamedResourceData>().name, "Canvas");
-    EXPECT_EQ(canvas->As<SNamedResourceData>().hasRaster, 1);
-    EXPECT_EQ(canvas->bands[0].format, uint32_t(eQPF_8BitGrey)) << "delivered as grey";
-    EXPECT_EQ(canvas->bands[0].width, 2);
-    EXPECT_EQ(log.Find(CONDUIT_CB_GetNamedResource, 1)->result, QERR::InvalidArgument);
+    // Named resources as 8-bit grey images; named raster resources with their alpha apart.
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetNamedResourceCount)->As<uint32_t>(), 2u);
+    const struct {
+        const char* name;
+        uint8_t grey;
+    } named[] = {{"Canvas", 3}, {"Paper", 9}};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(named[i].name);
+        const SRecordedCall* call = log.Find(CONDUIT_CB_GetNamedResource, i);
+        ASSERT_EQ(call->result, 0);
+        EXPECT_STREQ(call->As<SNamedResourceData>().name, named[i].name);
+        EXPECT_EQ(call->As<SNamedResourceData>().hasRaster, 1);
+        EXPECT_EQ(call->bands[0].format, uint32_t(eQPF_8BitGrey));
+        EXPECT_EQ(call->bands[0].width, 2);
+        EXPECT_EQ(call->bands[0].Pixel(1, 1), Bytes({named[i].grey}));
+    }
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetNamedResource, 2)->result, QERR::InvalidArgument) << "past the count";
 
-    EXPECT_EQ(log.Find(CONDUIT_CB_GetNamedRasterResourceCount)->As<uint32_t>(), 1u);
-    const SRecordedCall* bricks = log.Find(CONDUIT_CB_GetNamedRasterResource, 0);
-    ASSERT_EQ(bricks->result, 0);
-    EXPECT_STREQ(bricks->As<SNamedRasterResourceData>().name, "Bricks");
-    EXPECT_EQ(bricks->As<SNamedRasterResourceData>().hasRaster, 1);
-    EXPECT_EQ(bricks->bands[0].Pixel(1, 1), Bytes({6, 5, 4})) << "the colour apart";
-    EXPECT_EQ(bricks->bands[1].Pixel(1, 1), Bytes({128})) << "its alpha apart";
-    EXPECT_EQ(log.Find(CONDUIT_CB_GetNamedRasterResource, 1)->result, QERR::InvalidArgument);
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetNamedRasterResourceCount)->As<uint32_t>(), 2u);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> colour, alpha;  // alpha empty: none handed out
+    } rasters[] = {{"Bricks", Bytes({6, 5, 4}), Bytes({128})}, {"Plain", Bytes({9, 8, 7}), {}}};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(rasters[i].name);
+        const SRecordedCall* call = log.Find(CONDUIT_CB_GetNamedRasterResource, i);
+        ASSERT_EQ(call->result, 0);
+        EXPECT_STREQ(call->As<SNamedRasterResourceData>().name, rasters[i].name);
+        EXPECT_EQ(call->As<SNamedRasterResourceData>().hasRaster, 1);
+        ASSERT_EQ(call->bands.size(), 2u);
+        EXPECT_EQ(call->bands[0].Pixel(1, 1), rasters[i].colour);
+        EXPECT_EQ(call->bands[1].attached, !rasters[i].alpha.empty());
+        EXPECT_EQ(call->bands[1].Pixel(1, 1), rasters[i].alpha);
+    }
+    EXPECT_EQ(log.Find(CONDUIT_CB_GetNamedRasterResource, 2)->result, QERR::InvalidArgument) << "past the count";
 }
 
 // Every path and group kind field by field; derived: the ordinals count the
@@ -597,8 +617,8 @@ TEST_F(LayeredSaveTest, ShapesComeBackFieldByFieldAtVersionFifteen) {
     EXPECT_EQ(ColourMarker(boxArea.fill), 0xFFFFFFFFu);
     EXPECT_EQ(boxArea.hasStroke, 1);
     EXPECT_EQ(boxArea.stroke.paintFlags, PAINT_PATTERN);
-    EXPECT_STREQ(boxArea.stroke.patternName, "Bricks");
-    EXPECT_EQ(boxArea.stroke.patternIndex, 0);
+    EXPECT_STREQ(boxArea.stroke.patternName, "Plain");
+    EXPECT_EQ(boxArea.stroke.patternIndex, 1);
     EXPECT_EQ(boxArea.stroke.patternValues[0], 1.5);
     EXPECT_EQ(boxArea.stroke.patternValues[1], 2.5);
     EXPECT_EQ(boxArea.stroke.patternFlags[0], 1);
@@ -659,7 +679,8 @@ TEST_F(LayeredSaveTest, ShapesComeBackFieldByFieldAtVersionFifteen) {
     EXPECT_EQ(line.fill.paintFlags, 0);
     EXPECT_EQ(line.stroke.paintFlags, PAINT_SOLID | PAINT_TEXTURE);
     EXPECT_EQ(line.stroke.color, 0x112233u);
-    EXPECT_STREQ(line.stroke.textureName, "Canvas");
+    EXPECT_STREQ(line.stroke.textureName, "Paper");
+    EXPECT_EQ(line.stroke.textureIndex, 1);
     EXPECT_EQ(line.stroke.textureValues[0], 4.0);
     EXPECT_EQ(line.stroke.textureValues[1], 5.0);
     EXPECT_EQ(line.lineEndMode, 1);
