@@ -517,6 +517,41 @@ TEST_F(LayeredSaveTest, ChannelsAndTheSelectionComeBackAtVersionFifteen) {
     EXPECT_EQ(log.Find(CONDUIT_CB_FreeSelectionMask)->result, 0);
 }
 
+// A fitted hand-out crops to the canvas; channels reaching past it are
+// handed out again as they were, with their pixels beyond the canvas.
+TEST_F(LayeredSaveTest, AFittedSaveLeavesChannelsPastTheCanvasWhole) {
+    ASSERT_EQ(RoundTrip(R"(nexa-layered 15
+header w=20 h=20 bpp=24 layers=1
+layer kind=1 name=Base rect=0,0,20,20 fill=1,2,3
+channel 4 4 50 name=Past at=18,18
+channel 4 4 60 name=Before at=-2,-2
+)",
+                        15, "channels\nchannels fit\nchannels\n"),
+              0);
+    const struct {
+        const char* name;
+        RECT placed;
+        uint8_t value;
+    } expected[] = {{"Past", {18, 18, 22, 22}, 50}, {"Before", {-2, -2, 2, 2}, 60}};
+    // Three calls a pass: two channels, then the end; placed, fitted, placed.
+    for (const size_t first : {0, 6}) {
+        for (size_t i = 0; i < 2; ++i) {
+            const SRecordedCall* call = log.Find(CONDUIT_CB_GetNextAlphaChannel, first + i);
+            ASSERT_NE(call, nullptr);
+            SCOPED_TRACE(std::string(expected[i].name) + " pass " + std::to_string(first / 3));
+            EXPECT_STREQ(call->As<SAlphaChannelData>().name, expected[i].name);
+            EXPECT_TRUE(SameRect(call->As<SAlphaChannelData>().placement, expected[i].placed));
+            EXPECT_EQ(call->bands[0].width, 4);
+            EXPECT_EQ(call->bands[0].Pixel(3, 3), Bytes({expected[i].value}));
+            EXPECT_EQ(call->bands[0].Pixel(0, 0), Bytes({expected[i].value}));
+        }
+    }
+    const SRecordedCall* fitted = log.Find(CONDUIT_CB_GetNextAlphaChannel, 3);
+    EXPECT_TRUE(SameRect(fitted->As<SAlphaChannelData>().placement, RECT{0, 0, 20, 20}));
+    EXPECT_EQ(fitted->bands[0].Pixel(19, 19), Bytes({50}));
+    EXPECT_EQ(fitted->bands[0].Pixel(17, 17), Bytes({0}));
+}
+
 // The delivered material and the one a paint carried in place both come back delivered.
 TEST_F(LayeredSaveTest, ResourcesComeBackAtVersionFifteen) {
     ASSERT_EQ(RoundTrip(VectorDocument(15), 15, kSaveEverything), 0);
