@@ -365,6 +365,10 @@ endshapes
 layer kind=3 name=More rect=0,0,20,20
 shape kind=2 name=After points=5,5,6,6,7,7,8,8,9,9 nodeflags=0,1,1,0,1 stroke=1 strokecolor=0x445566
 shape kind=4 name=Fixed points=2,3,4,5 nodeflags=0,0
+shape kind=5 name=Pair children=2
+shape kind=5 name=Inner children=1
+shape kind=2 name=Deep points=1,1,2,2 nodeflags=0,0
+shape kind=2 name=Last points=3,3,4,4 nodeflags=0,0
 endshapes
 channel 3 2 77 name=Spot at=2,1
 channel 20 20 66 name=Full
@@ -610,7 +614,7 @@ TEST_F(LayeredSaveTest, ShapesComeBackFieldByFieldAtVersionFifteen) {
     ASSERT_EQ(RoundTrip(VectorDocument(15), 15, kSaveEverything), 0);
     const std::vector<const SRecordedCall*> calls = ShapeCallsIn(log);
     const std::vector<SShapeData> shapes = ShapesIn(log);
-    ASSERT_EQ(shapes.size(), 9u);
+    ASSERT_EQ(shapes.size(), 13u);
     const struct {
         const char* name;
         uint32_t kind;
@@ -623,6 +627,8 @@ TEST_F(LayeredSaveTest, ShapesComeBackFieldByFieldAtVersionFifteen) {
         {"Along", SHAPE_TEXT, 0, 0, 5},  // newer versions take a text's visibility from no paragraph
         {"After", SHAPE_PATH, 1, 0, 0},  // the next layer's: ordinals go on counting
         {"Fixed", SHAPE_PATH, 1, 0, 0},  // a read-only path is written as a path
+        {"Pair", SHAPE_GROUP, 0, 0, 0},   {"Inner", SHAPE_GROUP, 0, 0, 0},
+        {"Deep", SHAPE_PATH, 1, 0, 0},    {"Last", SHAPE_PATH, 1, 0, 0},
     };
     for (size_t i = 0; i < shapes.size(); ++i) {
         SCOPED_TRACE(common[i].name);
@@ -706,8 +712,11 @@ TEST_F(LayeredSaveTest, ShapesComeBackFieldByFieldAtVersionFifteen) {
     }
     EXPECT_EQ(star.strokeFill.hasStroke, 0);
 
-    EXPECT_EQ(shapes[3].group.size, SGroupData::kSize);
-    EXPECT_EQ(shapes[3].group.childCount, 1u);
+    // A group counts its own members, a nested group one of them.
+    for (const auto& [at, members] : {std::pair{3, 1u}, std::pair{9, 2u}, std::pair{10, 1u}}) {
+        EXPECT_EQ(shapes[at].group.size, SGroupData::kSize) << shapes[at].name;
+        EXPECT_EQ(shapes[at].group.childCount, members) << shapes[at].name;
+    }
 
     const SStrokeFill& line = shapes[4].path.strokeFill;
     EXPECT_EQ(line.hasFill, 0);
@@ -751,7 +760,7 @@ TEST_F(LayeredSaveTest, VersionSixWritesMaterialsInPlaceAndNoGeometry) {
     EXPECT_EQ(log.Find(CONDUIT_CB_GetMaterialResource)->result, QERR::InvalidArgument);
     const std::vector<const SRecordedCall*> calls = ShapeCallsIn(log);
     const std::vector<SShapeData> shapes = ShapesIn(log);
-    ASSERT_EQ(shapes.size(), 9u);
+    ASSERT_EQ(shapes.size(), 13u);
 
     // Blocks of a path: nodes, dashes, then the fill's colour and transparency stops.
     const SShapePaint& rounded = shapes[1].path.strokeFill.fill;
@@ -787,8 +796,8 @@ TEST_F(LayeredSaveTest, VersionFiveShapesTakeTheOldRules) {
     EXPECT_EQ(log.Find(CONDUIT_CB_GetMaterialResourceCount)->As<uint32_t>(), 0u);
     const std::vector<const SRecordedCall*> calls = ShapeCallsIn(log);
     const std::vector<SShapeData> shapes = ShapesIn(log);
-    ASSERT_EQ(shapes.size(), 9u);
-    const uint32_t ordinals[] = {1, 2, 3, 4, 5, 6, 7, 1, 2};
+    ASSERT_EQ(shapes.size(), 13u);
+    const uint32_t ordinals[] = {1, 2, 3, 4, 5, 6, 7, 1, 2, 3, 4, 5, 6};
     for (size_t i = 0; i < shapes.size(); ++i) EXPECT_EQ(shapes[i].ordinal, ordinals[i]) << shapes[i].name;
 
     const SShapeData& after = shapes[7];
