@@ -355,7 +355,7 @@ rasterresource Plain 2 2 7,8,9
 layer kind=1 name=Base rect=0,0,20,20 fill=1,2,3
 layer kind=3 name=Vectors rect=0,0,20,20
 shape kind=3 name=Box frame=1,2,10,20 transform=1,0,5,0,1,6,0,0,1 fill=1 fillcolor=0x0000FF stroke=4 strokeindex=1 strokevalues=1.5,2.5 strokeswitches=1,0 width=3 scale=2 join=1 ends=2,2 set=1
-shape kind=6 name=Rounded frame=0,0,4,8 values=1.5,2.5 fill=2 fillindex=0 fillgradientvalue=90 stroke=1 strokecolor=0x00FF00 ends=2,3,4,5 custom=2,3 scale=2 join=2 dashes=4,2,6,3 flag42=1
+shape kind=6 name=Rounded frame=0,0,4,8 values=1.5,2.5 fill=10 fillindex=0 fillgradientvalue=90 fillvalues=6,7 stroke=1 strokecolor=0x00FF00 ends=2,3,4,5 custom=2,3 scale=2 join=2 dashes=4,2,6,3 flag42=1
 shape kind=7 name=Star frame=5,6,5 points=1,1,2,2,3,3 nodebits=0,1,0x100 fill=12 fillindex=0 fillvalues=2,3 fillswitches=0,1
 shape kind=5 name=Outer children=1
 shape kind=2 name=Line points=10,20,30,40 stroke=9 strokecolor=0x112233 strokeindex=1 strokevalues=4,5 ends=3,0 endsize=2,2 visible=0
@@ -677,8 +677,12 @@ TEST_F(LayeredSaveTest, ShapesComeBackFieldByFieldAtVersionFifteen) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(rounded.frame[i], roundedFrame[i]) << "frame " << i;
     EXPECT_EQ(rounded.frameValues[0], 1.5);
     EXPECT_EQ(rounded.frameValues[1], 2.5);
-    EXPECT_EQ(rounded.fill.paintFlags, PAINT_GRADIENT);
+    EXPECT_EQ(rounded.fill.paintFlags, PAINT_GRADIENT | PAINT_TEXTURE);
     EXPECT_EQ(rounded.fill.gradientIndex, 0) << "the delivered material's place";
+    EXPECT_STREQ(rounded.fill.textureName, "Canvas");
+    EXPECT_EQ(rounded.fill.textureIndex, 0);
+    EXPECT_EQ(rounded.fill.textureValues[0], 6.0);
+    EXPECT_EQ(rounded.fill.textureValues[1], 7.0);
     EXPECT_EQ(rounded.fill.gradient.value116, 90.0) << "the paint's angle folded into the block";
     EXPECT_EQ(rounded.fill.gradient.colorStopCount, 0u) << "nothing else of a delivered material";
     EXPECT_STREQ(rounded.fill.gradient.name, "");
@@ -764,7 +768,7 @@ TEST_F(LayeredSaveTest, VersionSixWritesMaterialsInPlaceAndNoGeometry) {
 
     // Blocks of a path: nodes, dashes, then the fill's colour and transparency stops.
     const SShapePaint& rounded = shapes[1].path.strokeFill.fill;
-    EXPECT_EQ(rounded.paintFlags, PAINT_GRADIENT);
+    EXPECT_EQ(rounded.paintFlags, PAINT_GRADIENT | PAINT_TEXTURE);
     EXPECT_EQ(rounded.gradientIndex, -1);
     SMaterialAt turned = kSunset;
     turned.angle = 30.0;  // 300 + 90, wrapped
