@@ -341,9 +341,10 @@ endshapes
     EXPECT_EQ(elements[3].character, uint32_t('b'));
 }
 
-// A document of every path and group kind with colour, material, named-raster
-// and named-resource paints over delivered resources, a text along a path,
-// alpha channels and a selection.
+// A document of every shape kind over two vector layers (a read-only path
+// and nested groups among them) with colour, material, named-raster and
+// named-resource paints over delivered resources and a material carried in
+// place, a text along a path, alpha channels and a selection.
 std::string VectorDocument(int version) {
     return "nexa-layered " + std::to_string(version) + R"(
 header w=20 h=20 bpp=24 layers=3
@@ -428,6 +429,7 @@ void ExpectNodes(const SRecordedCall& call, const std::vector<SNodeAt>& expected
     }
 }
 
+// What a colour paint carries after its colour.
 uint32_t ColourMarker(const SShapePaint& paint) {
     uint32_t marker = 0;
     std::memcpy(&marker, paint.reserved8, sizeof marker);
