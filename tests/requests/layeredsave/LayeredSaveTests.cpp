@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 #include "EncodeParms.h"
 #include "HostDocument.h"
 #include "conduits/graphicwrite/GraphicWriteConduit.h"
@@ -454,6 +455,21 @@ const SMaterialAt kSunset{"Sunset", 1, {100, 200, 300, 400}, 300.0, 7, 1,
 // Local's stops name the foreground and background colours.
 const SMaterialAt kLocal{"Local", 2, {10, 20, 30, 40}, 0.0, 0, 0, {{0xFFFFFFFF, 0, 50}, {0xFFFFFFFE, 100, 50}}, {}};
 
+// A stop's fields, compared and printed as one.
+std::tuple<uint32_t, uint16_t, uint16_t> FieldsOf(const SColorStop& stop) {
+    return {stop.color, stop.position, stop.midpoint};
+}
+std::tuple<uint32_t, uint16_t, uint16_t> FieldsOf(const STransparencyStop& stop) {
+    return {stop.opacity, stop.position, stop.midpoint};
+}
+
+template <class Stop>
+void ExpectStops(const std::vector<Stop>& stops, uint16_t count, const std::vector<Stop>& expected) {
+    ASSERT_EQ(count, expected.size());
+    ASSERT_EQ(stops.size(), expected.size());
+    for (size_t i = 0; i < stops.size(); ++i) EXPECT_EQ(FieldsOf(stops[i]), FieldsOf(expected[i])) << "stop " << i;
+}
+
 void ExpectMaterial(const SGradientPaint& material, const SRecordedCall& call, size_t firstBlock,
                     const SMaterialAt& expected) {
     SCOPED_TRACE(expected.name);
@@ -463,22 +479,8 @@ void ExpectMaterial(const SGradientPaint& material, const SRecordedCall& call, s
     EXPECT_EQ(material.value116, expected.angle);
     EXPECT_EQ(material.value138, expected.value138);
     EXPECT_EQ(material.flag137, expected.flag137);
-    const auto colours = EntriesOf<SColorStop>(call, firstBlock);
-    ASSERT_EQ(material.colorStopCount, expected.colours.size());
-    ASSERT_EQ(colours.size(), expected.colours.size());
-    for (size_t c = 0; c < colours.size(); ++c) {
-        EXPECT_EQ(colours[c].color, expected.colours[c].color) << "stop " << c;
-        EXPECT_EQ(colours[c].position, expected.colours[c].position) << "stop " << c;
-        EXPECT_EQ(colours[c].midpoint, expected.colours[c].midpoint) << "stop " << c;
-    }
-    const auto opacities = EntriesOf<STransparencyStop>(call, firstBlock + 1);
-    ASSERT_EQ(material.opacityStopCount, expected.opacities.size());
-    ASSERT_EQ(opacities.size(), expected.opacities.size());
-    for (size_t o = 0; o < opacities.size(); ++o) {
-        EXPECT_EQ(opacities[o].opacity, expected.opacities[o].opacity) << "stop " << o;
-        EXPECT_EQ(opacities[o].position, expected.opacities[o].position) << "stop " << o;
-        EXPECT_EQ(opacities[o].midpoint, expected.opacities[o].midpoint) << "stop " << o;
-    }
+    ExpectStops(EntriesOf<SColorStop>(call, firstBlock), material.colorStopCount, expected.colours);
+    ExpectStops(EntriesOf<STransparencyStop>(call, firstBlock + 1), material.opacityStopCount, expected.opacities);
 }
 
 // Placed, each channel as the script delivered it; fitted, on the canvas
