@@ -254,7 +254,8 @@ std::vector<Entry> EntriesOf(const SRecordedCall& call, size_t block) {
     if (call.blocks.size() <= block) return entries;
     const std::vector<uint8_t>& bytes = call.blocks[block];
     entries.resize(bytes.size() / sizeof(Entry));
-    std::memcpy(static_cast<void*>(entries.data()), bytes.data(), entries.size() * sizeof(Entry));
+    if (!entries.empty())
+        std::memcpy(static_cast<void*>(entries.data()), bytes.data(), entries.size() * sizeof(Entry));
     return entries;
 }
 
