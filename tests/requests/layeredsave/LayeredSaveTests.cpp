@@ -484,6 +484,13 @@ void ExpectMaterial(const SGradientPaint& material, const SRecordedCall& call, s
     ExpectStops(EntriesOf<STransparencyStop>(call, firstBlock + 1), material.opacityStopCount, expected.opacities);
 }
 
+// The newer rules hold from version 7 (materials delivered, frame geometry,
+// open points) to the native version.
+class LayeredSaveFromVersionSeven : public LayeredSaveTest, public ::testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Versions, LayeredSaveFromVersionSeven, ::testing::Values(7, 15),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Version" + std::to_string(info.param); });
+
 // Placed, each channel as the script delivered it; fitted, on the canvas
 // with the new pixels 0; the selection as placed.
 TEST_F(LayeredSaveTest, ChannelsAndTheSelectionComeBackAtVersionFifteen) {
@@ -562,8 +569,8 @@ channel 4 4 60 name=Before at=-2,-2
 }
 
 // The delivered material and the one a paint carried in place both come back delivered.
-TEST_F(LayeredSaveTest, ResourcesComeBackAtVersionFifteen) {
-    ASSERT_EQ(RoundTrip(VectorDocument(15), 15, kSaveEverything), 0);
+TEST_P(LayeredSaveFromVersionSeven, ResourcesComeBack) {
+    ASSERT_EQ(RoundTrip(VectorDocument(GetParam()), uint16_t(GetParam()), kSaveEverything), 0);
     EXPECT_EQ(log.Find(CONDUIT_CB_GetMaterialResourceCount)->As<uint32_t>(), 2u);
     const SMaterialAt expected[] = {kSunset, kLocal};
     for (size_t i = 0; i < 2; ++i) {
@@ -615,8 +622,8 @@ TEST_F(LayeredSaveTest, ResourcesComeBackAtVersionFifteen) {
 // save's shapes, a text's link is its path's place in the document, a
 // material paint carries its list index and the angle folded into its block
 // (the paint's own angle field never written), an end not custom has scales 1.
-TEST_F(LayeredSaveTest, ShapesComeBackFieldByFieldAtVersionFifteen) {
-    ASSERT_EQ(RoundTrip(VectorDocument(15), 15, kSaveEverything), 0);
+TEST_P(LayeredSaveFromVersionSeven, ShapesComeBackFieldByField) {
+    ASSERT_EQ(RoundTrip(VectorDocument(GetParam()), uint16_t(GetParam()), kSaveEverything), 0);
     const std::vector<const SRecordedCall*> calls = ShapeCallsIn(log);
     const std::vector<SShapeData> shapes = ShapesIn(log);
     ASSERT_EQ(shapes.size(), 13u);
