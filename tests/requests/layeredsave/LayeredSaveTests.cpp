@@ -655,6 +655,15 @@ TEST_P(LayeredSaveFromVersionSeven, ShapesComeBackFieldByField) {
             EXPECT_EQ(shapes[i].path.strokeFill.stroke.gradientValue, 0.0);
         }
     }
+    // Each vector layer's record counts its objects, nested ones in, a text's characters not.
+    const std::vector<SLayerData> layers = Layers();
+    ASSERT_EQ(layers.size(), 3u);
+    for (const auto& [at, objects] : {std::pair{1, 7u}, std::pair{2, 6u}}) {
+        EXPECT_EQ(layers[at].kind, LAYER_KIND3) << layers[at].name;
+        uint32_t counted = 0;
+        std::memcpy(&counted, &layers[at].flag143, sizeof counted);  // the kind's first count
+        EXPECT_EQ(counted, objects) << layers[at].name;
+    }
     const size_t shapeCalls = log.Count(CONDUIT_CB_GetShape);
     EXPECT_EQ(log.Find(CONDUIT_CB_GetShape, shapeCalls - 1)->result, QERR::MissingHostInterface) << "past the objects";
 
