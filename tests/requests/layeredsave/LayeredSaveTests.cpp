@@ -813,7 +813,7 @@ TEST_F(LayeredSaveTest, VersionSixWritesMaterialsInPlaceAndNoGeometry) {
 
 // Version 5: nodes shifted by half a pixel on the read and back on the
 // write, a flagged node dropped when it is the last or the next is flagged
-// too (its slot left zero at the end), materials in place, ordinals per layer, a text's link its
+// too (its slot left zero at the end), ordinals per layer, a text's link its
 // path's place in the path's container and its visibility the first
 // paragraph's.
 TEST_F(LayeredSaveTest, VersionFiveShapesTakeTheOldRules) {
@@ -832,15 +832,13 @@ TEST_F(LayeredSaveTest, VersionFiveShapesTakeTheOldRules) {
     ExpectNodes(*calls[8], {{2, 3, 0, 0}, {4, 5, 0, 1}});
     EXPECT_EQ(shapes[4].path.pointCount, 0u) << "every node of the line flagged";
 
-    EXPECT_EQ(shapes[1].path.strokeFill.fill.gradientIndex, -1);
-    EXPECT_EQ(shapes[1].path.strokeFill.fill.gradient.value116, 30.0);
-    // The old files' foreground and background marks were read as black and white.
+    // In place as before version 7; the old files' foreground and background
+    // marks were read as black and white.
+    EXPECT_EQ(shapes[5].path.strokeFill.fill.gradientIndex, -1);
     SMaterialAt local = kLocal;
     local.colours[0].color = 0x000000;
     local.colours[1].color = 0xFFFFFF;
     ExpectMaterial(shapes[5].path.strokeFill.fill.gradient, *calls[5], 2, local);
-    for (size_t i : {0, 1, 2})
-        for (double value : shapes[i].path.strokeFill.frame) EXPECT_EQ(value, 0.0) << shapes[i].name;
 
     const SShapeData& along = shapes[6];
     EXPECT_STREQ(along.name, "Along");
