@@ -520,7 +520,9 @@ TEST_F(LayeredSaveTest, ChannelsAndTheSelectionComeBackAtVersionFifteen) {
             EXPECT_EQ(call->bands[0].format, uint32_t(eQPF_8BitGrey));
             EXPECT_EQ(call->bands[0].Pixel(expected[i].x - wanted.left, expected[i].y - wanted.top),
                       Bytes({expected[i].value}));
-            if (fit && expected[i].placed.left > 0) EXPECT_EQ(call->bands[0].Pixel(0, 0), Bytes({0}));
+            if (fit && expected[i].placed.left > 0) {
+                EXPECT_EQ(call->bands[0].Pixel(0, 0), Bytes({0}));
+            }
         }
         EXPECT_EQ(log.Find(CONDUIT_CB_GetNextAlphaChannel, first + 2)->result, QERR::MissingHostInterface);
     }
@@ -649,7 +651,9 @@ TEST_P(LayeredSaveFromVersionSeven, ShapesComeBackFieldByField) {
         EXPECT_EQ(shapes[i].ordinal, uint32_t(i + 1));
         EXPECT_EQ(shapes[i].flag260, common[i].inSet);
         EXPECT_EQ(shapes[i].linkIndex, common[i].link);
-        if (common[i].kind != SHAPE_GROUP) EXPECT_EQ(shapes[i].visible, common[i].visible);
+        if (common[i].kind != SHAPE_GROUP) {
+            EXPECT_EQ(shapes[i].visible, common[i].visible);
+        }
         if (common[i].kind != SHAPE_GROUP && common[i].kind != SHAPE_TEXT) {
             EXPECT_EQ(shapes[i].path.strokeFill.fill.gradientValue, 0.0);
             EXPECT_EQ(shapes[i].path.strokeFill.stroke.gradientValue, 0.0);
