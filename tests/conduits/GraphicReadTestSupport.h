@@ -15,6 +15,7 @@ protected:
     void SetUp() override {
         testsupport::LinkModuleResources();
         m_objectsBefore = HostModelCounters().liveObjects.load();
+        m_enumeratorsBefore = HostModelCounters().liveEnumerators.load();
         ASSERT_EQ(factories.CreateDocument(document.Slot()).Take(), 0);
         documentObject = CComQIPtr<IQGLGraphicDoc>(document.p);
         parms.Get()->formatId = EQiroFileFormats(45);
@@ -25,6 +26,7 @@ protected:
         document.Release();
         // No object, property or value outlives the document.
         EXPECT_EQ(HostModelCounters().liveObjects.load(), m_objectsBefore);
+        EXPECT_EQ(HostModelCounters().liveEnumerators.load(), m_enumeratorsBefore) << "an enumerator outlived the test";
     }
 
     CErrorAutoThrow SetUpConduit(bool alpha = false) {
@@ -79,5 +81,5 @@ protected:
     std::unique_ptr<CGraphicReadConduit> conduit;
 
 private:
-    int m_objectsBefore = 0;
+    int m_objectsBefore = 0, m_enumeratorsBefore = 0;
 };

@@ -431,6 +431,31 @@ layer kind=1 name=Plain rect=0,0,8,6 fill=1,2,3
     EXPECT_STRNE(single.name, "");
 }
 
+// The old list: an embedded mask read hidden (second mask option set) is
+// written back hidden, one read shown is written back shown.
+class GraphicWriteMaskVisibilityTest : public GraphicWriteLayerKindTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GraphicWriteMaskVisibilityTest, VersionFiveMaskKeepsItsVisibility) {
+    const int hidden = GetParam();
+    ReadThenReady("nexa-layered 5\nheader w=8 h=6 bpp=24 layers=1\nlayercount 1\n"
+                  "layer kind=1 name=Masked rect=0,0,4,4 fill=1,2,3 flags=3 mask=77 maskopt=0," +
+                      std::to_string(hidden) + ",4\n",
+                  kVersion5);
+    CComPtr<IQGLGraphicDoc> mask = At({0, 1});
+    ASSERT_TRUE(mask);
+    ASSERT_TRUE(Layer(mask)->IsMask());
+    EXPECT_EQ(Layer(mask)->IsVisible(), hidden == 0) << "as the reader left it";
+    const std::vector<SRecordedCall> calls = HandOut();
+    ASSERT_EQ(calls.size(), 1u);
+    const SLayerData masked = calls[0].As<SLayerData>();
+    EXPECT_EQ(masked.flags, kLayerVisible | kLayerHasMask) << "the layer itself stays visible";
+    EXPECT_EQ(masked.maskOptions[1], hidden);
+    EXPECT_EQ(masked.maskOptions[2], 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, GraphicWriteMaskVisibilityTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param ? "Hidden" : "Shown"; });
+
 // A vector layer with its mask on the old list: one kind-3 record carrying
 // the mask, and the shapes that follow are the vector layer's.
 TEST_F(GraphicWriteLayerKindTest, VersionFiveVectorLayerWithItsMask) {

@@ -2,11 +2,13 @@
 // named resources they use, as the graphic write conduit hands them out.
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 #include "GraphicWriteTestSupport.h"
 #include "QGLPaintQueries.h"
 #include "conduits/graphicwrite/GraphicWriteLineEnds.h"
 #include "conduits/typed/TypedGetters.h"
+#include "support/ShapeRecordCheck.h"
 
 using namespace gwtest;
 using nexa::typed::MakeTypedProperty;
@@ -54,7 +56,9 @@ void FreeStrokeFill(SStrokeFill& block) {
     FreePaint(block.stroke);
 }
 
+// What a module would free, after the record checker has passed it.
 void FreeShape(SShapeData& shape) {
+    EXPECT_EQ(CheckShapeRecord(shape), std::vector<std::string>{}) << shape.name;
     if (shape.kind != SHAPE_GROUP && shape.kind != SHAPE_TEXT && shape.kind != SHAPE_NONE) {
         Release(shape.path.points);
         FreeStrokeFill(shape.path.strokeFill);
@@ -549,21 +553,34 @@ TEST_F(GraphicWriteShapeTest, OrdinalsAndGroupLinks) {
 
 namespace {
 
-// The record counts stops in 16 bits: one more than that delivers nothing.
-TEST_F(GraphicWriteShapeTest, MoreStopsThanTheRecordCountsRefuse) {
-    DocumentBuilder doc(factories);
-    conduit.Attach(&parms, doc.document, &factories, 7);
-    CComPtr<IQGLGraphicDoc> gradient = Gradient(doc, u"Many");
-    CComQIPtr<IQGLPaint> stops(gradient.p);
-    for (int i = 0; i < 65536; ++i) stops->AddColourStop(i / 65536.0, uint32_t(i), nullptr).Take();
-    ASSERT_EQ(conduit.CollectResources().Take(), 0);
-    uint32_t count = 0;
-    ASSERT_EQ(conduit.GetMaterialResourceCount(&count).Take(), 0);
-    const size_t blocks = QMM_GetStats().liveBlocks;
-    SMaterialData record{};
-    EXPECT_EQ(conduit.GetMaterialResource(&record).Take(), 101);
-    EXPECT_EQ(record.paint.colorStops, nullptr);
-    EXPECT_EQ(QMM_GetStats().liveBlocks, blocks) << "nothing allocated";
+// Materials the record cannot carry are refused, and the refused record
+// keeps no stop block (a module does not free what it was refused): more
+// stops than the record counts in 16 bits (nothing allocated), or no colour
+// stop beside a transparency stop (its block let go).
+TEST_F(GraphicWriteShapeTest, MaterialsTheRecordCannotCarryAreRefusedWithNoBlock) {
+    struct Case { const char* name; int colourStops; int transparencyStops; };
+    const Case cases[] = {{"more stops than the record counts", 65536, 0}, {"no colour stop", 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentBuilder doc(factories);
+        conduit.Attach(&parms, doc.document, &factories, 7);
+        CComPtr<IQGLGraphicDoc> gradient = Gradient(doc, u"Refused");
+        CComQIPtr<IQGLPaint> stops(gradient.p);
+        for (int i = 0; i < c.colourStops; ++i) stops->AddColourStop(i / 65536.0, uint32_t(i), nullptr).Take();
+        for (int i = 0; i < c.transparencyStops; ++i) stops->AddTransparencyStop(0.0, 0.5, nullptr).Take();
+        ASSERT_EQ(conduit.CollectResources().Take(), 0);
+        uint32_t count = 0;
+        ASSERT_EQ(conduit.GetMaterialResourceCount(&count).Take(), 0);
+        ASSERT_EQ(count, 1u);
+        const size_t blocks = QMM_GetStats().liveBlocks;
+        SMaterialData record{};
+        EXPECT_EQ(conduit.GetMaterialResource(&record).Take(), 101);
+        EXPECT_STREQ(record.paint.name, "Refused");
+        EXPECT_EQ(record.paint.colorStops, nullptr);
+        EXPECT_EQ(record.paint.opacityStops, nullptr);
+        EXPECT_EQ(record.paint.opacityStopCount, 0u);
+        EXPECT_EQ(QMM_GetStats().liveBlocks, blocks);
+    }
 }
 
 // Reused records: one of its own size lets its stop blocks go before it is
@@ -590,6 +607,90 @@ TEST_F(GraphicWriteShapeTest, ResourceRecordsFollowTheLayerReuseRule) {
     EXPECT_EQ(record.size, SMaterialData::kSize);
     EXPECT_EQ(record.paint.opacityStops, nullptr);
     Release(record.paint.colorStops);
+}
+
+}  // namespace
+
+namespace {
+
+// A named resource without an image is refused with its name written; past
+// the count every call is refused (the index does not wrap) until a count
+// starts the list again.
+TEST_F(GraphicWriteShapeTest, ResourcesWithoutAnImageOrPastTheirCountAreRefused) {
+    DocumentBuilder doc(factories);
+    conduit.Attach(&parms, doc.document, &factories, 15);
+    CComPtr<IQGLGraphicDoc> resources;
+    doc.document->GetResourceCollection(resources.Slot()).Take();
+    Make(eQOT_NamedResource, resources, u"Blank");
+    CComPtr<IQGLGraphicDoc> paper = Make(eQOT_NamedResource, resources, u"Paper");
+    Put<IQGLValue13>(paper, 150, Solid(2, 2, eQPF_8BitGrey, 9));
+    Make(eQOT_NamedRasterResource, resources, u"Empty");
+    ASSERT_EQ(conduit.CollectResources().Take(), 0);
+
+    uint32_t count = 0;
+    ASSERT_EQ(conduit.GetNamedResourceCount(&count).Take(), 0);
+    ASSERT_EQ(count, 2u);
+    for (int round = 0; round < 2; ++round) {
+        SNamedResourceData blank{};
+        EXPECT_EQ(conduit.GetNamedResource(&blank).Take(), 101);
+        EXPECT_STREQ(blank.name, "Blank");
+        EXPECT_EQ(blank.hasRaster, 0);
+        EXPECT_FALSE(blank.raster.IsAttached());
+        SNamedResourceData delivered{};
+        ASSERT_EQ(conduit.GetNamedResource(&delivered).Take(), 0);
+        EXPECT_STREQ(delivered.name, "Paper");
+        delivered.raster.Detach();
+        for (int past = 0; past < 2; ++past) {
+            SNamedResourceData beyond{};
+            EXPECT_EQ(conduit.GetNamedResource(&beyond).Take(), 101);
+            EXPECT_STREQ(beyond.name, "") << "nothing of the list's first again";
+        }
+        ASSERT_EQ(conduit.GetNamedResourceCount(&count).Take(), 0);
+    }
+
+    ASSERT_EQ(conduit.GetNamedRasterResourceCount(&count).Take(), 0);
+    ASSERT_EQ(count, 1u);
+    SNamedRasterResourceData empty{};
+    EXPECT_EQ(conduit.GetNamedRasterResource(&empty).Take(), 101);
+    EXPECT_STREQ(empty.name, "Empty");
+    EXPECT_FALSE(empty.colour.IsAttached());
+    SNamedRasterResourceData beyond{};
+    EXPECT_EQ(conduit.GetNamedRasterResource(&beyond).Take(), 101);
+    EXPECT_STREQ(beyond.name, "");
+    EXPECT_EQ(conduit.GetNamedResource(nullptr).Take(), 101);
+    EXPECT_EQ(conduit.GetNamedRasterResourceCount(nullptr).Take(), 101);
+}
+
+}  // namespace
+
+namespace {
+
+// A member's link names its group's place: from file version 2 among the
+// whole document's objects, before it among its container's (a layer of a
+// path, the group and the member, after a layer of one path).
+TEST_F(GraphicWriteShapeTest, GroupLinksCountByTheVersionsRule) {
+    struct Case { uint16_t version; uint32_t link; };
+    for (const Case& c : {Case{5, 2}, Case{6, 3}, Case{15, 3}}) {
+        CShapeConduit conduit;
+        DocumentBuilder doc(factories);
+        conduit.Attach(&parms, doc.document, &factories, c.version);
+        CComPtr<IQGLGraphicDoc> first = VectorLayer(doc);
+        CComPtr<IQGLGraphicDoc> second = VectorLayer(doc);
+        Make(eQOT_Path, first);
+        Make(eQOT_Path, second);
+        CComPtr<IQGLGraphicDoc> group = Make(eQOT_ShapeGroup, second);
+        CComPtr<IQGLGraphicDoc> member = Make(eQOT_Path, second);
+        EXPECT_EQ(member->SetObjectReference(group, 156, false).Take(), 0);
+        conduit.TakeLayer(second);
+        std::vector<uint32_t> links;
+        for (int i = 0; i < 3; ++i) {
+            SShapeData shape{};
+            ASSERT_EQ(conduit.GetShape(&shape).Take(), 0) << i;
+            links.push_back(shape.linkIndex);
+            FreeShape(shape);
+        }
+        EXPECT_EQ(links, (std::vector<uint32_t>{0, 0, c.link})) << "version " << c.version;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The typed property getter and setter templates on the real host model; a
 // double stands in only where a host error has to be injected.
 #include <gtest/gtest.h>
+#include "ForwardingHostObject.h"
 #include "HostModelTestSupport.h"
 #include "IPTC.h"
 #include "conduits/typed/TypedProperty.h"
@@ -229,55 +230,17 @@ private:
 };
 
 // Wraps a real host object; only GetProperty is the double's.
-class CFaultyObject final : public IQGLGraphicDoc {
+class CFaultyObject final : public CForwardingHostObject {
 public:
     CFaultyObject(IQGLGraphicDoc* real, EFault fault, CFaultyProperty* property)
-        : m_real(real), m_fault(fault), m_property(property) {}
-    HRESULT QueryInterface(REFIID iid, void** out) override { return m_real->QueryInterface(iid, out); }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
+        : CForwardingHostObject(real), m_fault(fault), m_property(property) {}
     CErrorAutoThrow GetProperty(IQGLProperty** out, EQGLPropertyId, uint32_t) override {
         *out = m_property;
         m_property->AddRef();
         return m_fault == EFault::GetProperty ? QERR::MissingObject : QERR::Success;
     }
-    CErrorAutoThrow AddProperty(IQGLProperty* p, int f) override { return m_real->AddProperty(p, f); }
-    CErrorAutoThrow ObtainValue(EQGLPropertyId i, EQGLValueType t, IQGLValue** o, uint32_t f) override {
-        return m_real->ObtainValue(i, t, o, f);
-    }
-    bool HasProperty(EQGLPropertyId id, uint32_t f) override { return m_real->HasProperty(id, f); }
-    bool RemoveProperty(EQGLPropertyId id, uint32_t f) override { return m_real->RemoveProperty(id, f); }
-    EQGLObjectType GetObjectType() override { return m_real->GetObjectType(); }
-    CErrorAutoThrow CopyObject(IQGLGraphicDoc** o, uint32_t f) override { return m_real->CopyObject(o, f); }
-    CErrorAutoThrow GetCharStyle(IQGLCharStyle** o) override { return m_real->GetCharStyle(o); }
-    CErrorAutoThrow GetChild(int i, IQGLGraphicDoc** o) override { return m_real->GetChild(i, o); }
-    CErrorAutoThrow InsertChild(IQGLGraphicDoc* c, bool n) override { return m_real->InsertChild(c, n); }
-    CErrorAutoThrow RemoveChild(IQGLGraphicDoc* c) override { return m_real->RemoveChild(c); }
-    CErrorAutoThrow TakeChild(int i, IQGLGraphicDoc** o) override { return m_real->TakeChild(i, o); }
-    int FindChild(IQGLGraphicDoc* c) override { return m_real->FindChild(c); }
-    int GetChildCount() override { return m_real->GetChildCount(); }
-    CErrorAutoThrow GetParent(IQGLGraphicDoc** o) override { return m_real->GetParent(o); }
-    CErrorAutoThrow GetObjectSet(IQGLGraphicDoc** o) override { return m_real->GetObjectSet(o); }
-    CErrorAutoThrow SetName(const CString& n) override { return m_real->SetName(n); }
-    CString GetName() override { return m_real->GetName(); }
-    CErrorAutoThrow SetSecondText(const CString& t) override { return m_real->SetSecondText(t); }
-    CString GetSecondText() override { return m_real->GetSecondText(); }
-    CErrorAutoThrow SetObjectReference(IQGLGraphicDoc* o, EQGLPropertyId i, bool l) override {
-        return m_real->SetObjectReference(o, i, l);
-    }
-    CErrorAutoThrow GetObjectReference(EQGLPropertyId i, IQGLGraphicDoc** o) override {
-        return m_real->GetObjectReference(i, o);
-    }
-    CErrorAutoThrow AttachToMaterial(IQGLGraphicDoc* m) override { return m_real->AttachToMaterial(m); }
-    CErrorAutoThrow BeginChange() override { return m_real->BeginChange(); }
-    CErrorAutoThrow EndChange(bool c) override { return m_real->EndChange(c); }
-    CErrorAutoThrow CompleteObject(int f) override { return m_real->CompleteObject(f); }
-    EQGLObjectType GetChildObjectType(int i) override { return m_real->GetChildObjectType(i); }
-    CErrorAutoThrow CopyObject(IQGLGraphicDoc** out) override { return m_real->CopyObject(out); }
-    int CountObjects(EQGLObjectType c, bool deep) override { return m_real->CountObjects(c, deep); }
 
 private:
-    IQGLGraphicDoc* m_real;
     EFault m_fault;
     CFaultyProperty* m_property;
 };

@@ -43,7 +43,60 @@ void ReleaseTextElements(STextData& text) {
     text.runCount = 0;
 }
 
+// A count of entries needs a block that holds them; no count, no need.
+void CheckBlock(std::vector<std::string>& problems, IBinAccessor* block, size_t count, size_t entry,
+                const std::string& what) {
+    if (!block) {
+        if (count) problems.push_back(what + ": a count without a block");
+        return;
+    }
+    if (_QMM_GlobalSize(block) < count * entry) problems.push_back(what + ": block smaller than its count");
+}
+
+void CheckMaterial(std::vector<std::string>& problems, const SGradientPaint& material, const std::string& what) {
+    if (!Terminated(material.name)) problems.push_back(what + " name: not terminated in its field");
+    CheckBlock(problems, material.colorStops, material.colorStopCount, sizeof(SColorStop), what + " colour stops");
+    CheckBlock(problems, material.opacityStops, material.opacityStopCount, sizeof(STransparencyStop),
+               what + " transparency stops");
+}
+
+void CheckStrokeFill(std::vector<std::string>& problems, const SStrokeFill& block, const std::string& what) {
+    CheckBlock(problems, block.dashes, block.dashCount, sizeof(uint32_t), what + " dashes");
+    for (auto [paint, name] : {std::pair{&block.fill, " fill"}, std::pair{&block.stroke, " stroke"}}) {
+        CheckMaterial(problems, paint->gradient, what + name + " material");
+        if (!Terminated(paint->patternName)) problems.push_back(what + name + " raster resource: not terminated");
+        if (!Terminated(paint->textureName)) problems.push_back(what + name + " resource: not terminated");
+    }
+}
+
 }  // namespace
+
+std::vector<std::string> CheckShapeRecord(const SShapeData& record) {
+    switch (record.kind) {
+        case SHAPE_TEXT: return CheckTextRecord(record);
+        case SHAPE_NONE: break;
+        case SHAPE_GROUP:
+            if (record.group.size != SGroupData::kSize) return {"group data size changed"};
+            break;
+        default: {
+            std::vector<std::string> problems;
+            if (!Terminated(record.name)) problems.push_back("name: not terminated in its field");
+            if (record.path.size != SPathData::kSize) problems.push_back("path data size changed");
+            CheckBlock(problems, record.path.points, record.path.pointCount, sizeof(SPathNode), "nodes");
+            CheckStrokeFill(problems, record.path.strokeFill, "path");
+            return problems;
+        }
+    }
+    if (!Terminated(record.name)) return {"name: not terminated in its field"};
+    return {};
+}
+
+std::vector<std::string> CheckMaterialRecord(const SMaterialData& record) {
+    std::vector<std::string> problems;
+    if (record.size != SMaterialData::kSize) problems.push_back("material record size changed");
+    CheckMaterial(problems, record.paint, "material");
+    return problems;
+}
 
 void ReleaseShapeReferences(SShapeData& record) {
     switch (record.kind) {
@@ -79,8 +132,8 @@ std::vector<std::string> CheckTextRecord(const SShapeData& record) {
             problems.push_back("element " + std::to_string(i) + ": unknown kind");
         if (run.kind == TEXT_RUN_STYLE && !Terminated(run.style.faceName))
             problems.push_back("element " + std::to_string(i) + ": face not terminated in its field");
-        if (run.kind == TEXT_RUN_STYLE && run.style.strokeFill.dashCount && !run.style.strokeFill.dashes)
-            problems.push_back("element " + std::to_string(i) + ": dashes counted without a block");
+        if (run.kind == TEXT_RUN_STYLE)
+            CheckStrokeFill(problems, run.style.strokeFill, "element " + std::to_string(i) + " style");
     }
     QMM_UNLOCK(text.runs);
     return problems;

@@ -160,8 +160,9 @@ public:
     static bool CharStyleEquals(const SCharStyle& a, const SCharStyle& b);
     // A deep copy: the destination holds its own dash and stop blocks.
     static CErrorAutoThrow CopyTextRun(SCharStyle& destination, const SCharStyle& source);
-    // Releases the blocks a style holds and clears their fields.
+    // Releases the blocks a style (or a stroke-and-fill block) holds and clears their fields.
     static void ReleaseStyleBlocks(SCharStyle& style) noexcept;
+    static void ReleaseStrokeFillBlocks(SStrokeFill& block) noexcept;
     // Points as the desktop's pixels, plus 0.5 (callers truncate).
     static double PointsToPixels(double value);
 

@@ -136,6 +136,8 @@ bool CGraphicWriteConduit::FillOldListPair(SLayerData& layer, IQGLGraphicDoc* gr
     layer.mask = maskRecord.mask;
     layer.maskRect = maskRecord.maskRect;
     std::memcpy(layer.maskOptions, maskRecord.maskOptions, sizeof layer.maskOptions);
+    // The reader shows an embedded mask only while this byte is 0: a hidden mask stays hidden.
+    layer.maskOptions[1] = (maskRecord.flags & kLayerVisible) ? 0 : 1;
     layer.flags |= kLayerHasMask;
     ::FreeLayer(&maskRecord).Take();
     return true;

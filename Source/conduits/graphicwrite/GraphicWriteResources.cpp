@@ -31,6 +31,7 @@ void ReleaseBlock(IBinAccessor*& block) noexcept {
 void ReleaseStopBlocks(SGradientPaint& block) noexcept {
     ReleaseBlock(block.colorStops);
     ReleaseBlock(block.opacityStops);
+    block.colorStopCount = block.opacityStopCount = 0;
 }
 
 int16_t Percent(double value) { return int16_t(graphicread::NearestInt32(value * 100.0)); }
@@ -132,7 +133,10 @@ CErrorAutoThrow CGraphicWriteConduit::GetMaterialResource(SMaterialData* record)
         PrepareMaterialRecord(*record);
         // What the filling could not write shows in the stops.
         FillMaterialRecord(&record->paint, material).Take();
-        return record->paint.colorStopCount > 0 && record->paint.colorStops ? QERR::Success : QERR::InvalidArgument;
+        if (record->paint.colorStopCount > 0 && record->paint.colorStops) return QERR::Success;
+        // A refused record is not freed by the module: it keeps no stop block.
+        ReleaseStopBlocks(record->paint);
+        return QERR::InvalidArgument;
     });
 }
 

@@ -64,7 +64,8 @@ CErrorAutoThrow CGraphicWriteConduit::GetShape(SShapeData* record) {
                 object.Release();
                 break;
             }
-            if (object && object->GetObjectType() != eQOT_TextCharacter) break;
+            // A host that answers true and gives nothing has no object left.
+            if (!object || object->GetObjectType() != eQOT_TextCharacter) break;
         }
         if (!object) return kNoFurtherShape;
         std::memset(record, 0, sizeof *record);
@@ -180,21 +181,23 @@ CErrorAutoThrow CGraphicWriteConduit::FillPathShape(SPathData* path, IQGLGraphic
         if (CComQIPtr<IQGLTransform> transform(object); transform) matrix = transform->GetTransform();
         for (int row = 0; row < 3; ++row)
             for (int column = 0; column < 3; ++column) path->transform[row * 3 + column] = matrix.GetCell(row, column);
+        // The nodes go to the record only with its stroke and fill.
+        nexa::CMovableBlock block;
         if (nodes.count > 0) {
+            // Nodes counted but not given: refused before a block of the claimed size is asked for.
+            if (!nodes.nodes) return kNoFurtherShape;
             const uint16_t version = NativeVersion();
             const bool pointShape = object->GetObjectType() == eQOT_PointShape;
             uint32_t count = nodes.count;
-            if (pointShape && version >= kPointFlagsVersion && nodes.nodes) {
+            if (pointShape && version >= kPointFlagsVersion) {
                 uint32_t closed = 0;
                 while (closed < nodes.count && !(nodes.nodes[closed].flags & kOpenPointFlag)) ++closed;
                 if (closed > 0) count = closed;
             }
-            nexa::CMovableBlock block(SIZE_T(count) * sizeof(SPathNode));
+            block = nexa::CMovableBlock(SIZE_T(count) * sizeof(SPathNode));
             SPathNode* written = block.LockAs<SPathNode>();
             if (!written) return QERR::OutOfMemory;
             std::memset(written, 0, SIZE_T(count) * sizeof(SPathNode));
-            // The block holder frees the nodes on this road.
-            if (!nodes.nodes) return kNoFurtherShape;
             const double shift = m_newBlendModes ? 0.0 : kOldFileShift;
             const bool dropping = !m_newBlendModes && version <= kNodeDroppingVersion;
             uint32_t slot = 0, dropped = 0;
@@ -220,10 +223,16 @@ CErrorAutoThrow CGraphicWriteConduit::FillPathShape(SPathData* path, IQGLGraphic
                 ++slot;
             }
             path->pointCount = count - dropped;
-            path->points = block.Release().Detach();
         }
         path->strokeFill.value56 = 1.0;
         path->strokeFill.value66 = 1.0;
-        return FillStrokeFill(&path->strokeFill, object);
+        // A refused record is not freed by the module: it keeps no block.
+        if (CErrorAutoThrow rc = FillStrokeFill(&path->strokeFill, object); rc.IsError()) {
+            ReleaseStrokeFillBlocks(path->strokeFill);
+            path->pointCount = 0;
+            return rc;
+        }
+        if (block) path->points = block.Release().Detach();
+        return QERR::Success;
     });
 }

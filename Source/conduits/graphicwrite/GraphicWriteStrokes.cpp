@@ -75,6 +75,16 @@ void ReadUint8(IQGLGraphicDoc* object, EQGLPropertyId id, uint8_t& field) {
 }
 }  // namespace
 
+void CGraphicWriteConduit::ReleaseStrokeFillBlocks(SStrokeFill& block) noexcept {
+    ReleaseBlock(block.dashes);
+    block.dashCount = 0;
+    for (SShapePaint* paint : {&block.fill, &block.stroke}) {
+        ReleaseBlock(paint->gradient.colorStops);
+        ReleaseBlock(paint->gradient.opacityStops);
+        paint->gradient.colorStopCount = paint->gradient.opacityStopCount = 0;
+    }
+}
+
 CErrorAutoThrow CGraphicWriteConduit::FillStrokeFill(SStrokeFill* block, IQGLGraphicDoc* object) {
     return nexa::Guarded(nexa::kRequestFailures, [&]() -> CErrorAutoThrow {
         if (!block || !object) return QERR::InvalidArgument;

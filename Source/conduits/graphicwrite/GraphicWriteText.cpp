@@ -36,11 +36,6 @@ SGradientPaint* Materials(SCharStyle& style, int which) noexcept {
     return which == 0 ? &style.strokeFill.fill.gradient : &style.strokeFill.stroke.gradient;
 }
 
-void ReleaseBlock(IBinAccessor*& block) noexcept {
-    if (block) block->Release();
-    block = nullptr;
-}
-
 // A new block holding the same bytes; null when memory runs out.
 IBinAccessor* DeepCopyBlock(IBinAccessor* source) {
     const SIZE_T bytes = _QMM_GlobalSize(source);
@@ -201,16 +196,7 @@ double CGraphicWriteConduit::PointsToPixels(double value) {
     return perInch * value / 72.0 + 0.5;
 }
 
-void CGraphicWriteConduit::ReleaseStyleBlocks(SCharStyle& style) noexcept {
-    ReleaseBlock(style.strokeFill.dashes);
-    style.strokeFill.dashCount = 0;
-    for (int which = 0; which < 2; ++which) {
-        SGradientPaint* material = Materials(style, which);
-        ReleaseBlock(material->colorStops);
-        ReleaseBlock(material->opacityStops);
-        material->colorStopCount = material->opacityStopCount = 0;
-    }
-}
+void CGraphicWriteConduit::ReleaseStyleBlocks(SCharStyle& style) noexcept { ReleaseStrokeFillBlocks(style.strokeFill); }
 
 bool CGraphicWriteConduit::CharStyleEquals(const SCharStyle& a, const SCharStyle& b) {
     return std::memcmp(a.styleFlags, b.styleFlags, sizeof a.styleFlags) == 0 && a.flag172 == b.flag172 &&
