@@ -145,7 +145,8 @@ void RecordLayer(SRecordedCall& call, const SLayerData& layer) {
 }
 
 // A text's element block beside its record (the record's reference cleared);
-// other kinds as their bytes, references cleared.
+// other kinds as their bytes, references cleared; every delivered record
+// through the shape checker.
 void RecordShape(SRecordedCall& call, const SShapeData& shape) {
     constexpr size_t kText = offsetof(SShapeData, text), kPath = offsetof(SShapeData, path);
     constexpr size_t kStrokeFill = kPath + offsetof(SPathData, strokeFill);
@@ -162,8 +163,9 @@ void RecordShape(SRecordedCall& call, const SShapeData& shape) {
     } else {
         CRecorder::CopyRecord(call, shape, {});
     }
-    if (call.result != 0 || shape.kind != SHAPE_TEXT) return;
-    for (std::string& problem : CheckTextRecord(shape)) call.problems.push_back(std::move(problem));
+    if (call.result != 0) return;
+    for (std::string& problem : CheckShapeRecord(shape)) call.problems.push_back(std::move(problem));
+    if (shape.kind != SHAPE_TEXT) return;
     CRecorder::CopyBlock(call, shape.text.runs, size_t(shape.text.runCount) * sizeof(STextRun), "elements");
 }
 
@@ -399,6 +401,8 @@ private:
             SRecordedCall& call = m_rec.Begin(CONDUIT_CB_GetMaterialResource, rc);
             CRecorder::CopyRecord(call, *material, {});
             CRecorder::CheckSize(call, *material);
+            if (rc == 0)
+                for (std::string& problem : CheckMaterialRecord(*material)) call.problems.push_back(std::move(problem));
             RecordStops(call, material->paint, offsetof(SMaterialData, paint));
         }
     }
