@@ -18,7 +18,9 @@
 #include "wstr.h"
 
 // What the layered module's encode plays and where it records.
-extern "C" __attribute__((visibility("default"))) SLayeredEncodeHook NexaLayeredEncodeHook{nullptr, nullptr, 0};
+extern "C" {
+__attribute__((visibility("default"))) SLayeredEncodeHook NexaLayeredEncodeHook{nullptr, nullptr, 0};
+}
 
 namespace {
 
@@ -293,7 +295,9 @@ endshapes
     const uint32_t codes[] = {0, 'H', 'i', 13, 0, '!'};
     for (size_t i = 0; i < elements.size(); ++i) {
         EXPECT_EQ(elements[i].kind, kinds[i]) << "element " << i;
-        if (kinds[i] == TEXT_RUN_CHARACTER) EXPECT_EQ(elements[i].character, codes[i]) << "element " << i;
+        if (kinds[i] == TEXT_RUN_CHARACTER) {
+            EXPECT_EQ(elements[i].character, codes[i]) << "element " << i;
+        }
     }
     EXPECT_STREQ(elements[0].style.faceName, "Arial");
     EXPECT_EQ(elements[0].style.size, 20.0);
