@@ -316,7 +316,9 @@ TEST_F(CacheFile, LoadRefusalsAndRefusedThumbnails) {
             int size = -1;
             object->GetBlobSize(size).Take();
             const bool refused = std::string(c.name).rfind("width", 0) == 0 || std::string(c.name).rfind("stride", 0) == 0;
-            if (refused) EXPECT_EQ(size, 0) << "a refused record leaves the thumbnail empty";
+            if (refused) {
+                EXPECT_EQ(size, 0) << "a refused record leaves the thumbnail empty";
+            }
         }
     }
 }

@@ -253,7 +253,9 @@ TEST_P(PatternRasters, CombineColourAndAlpha) {
     const CColorRef colour(10, 20, 30);
     ASSERT_EQ(resource->colour.Create(2, 2, c.colour, &colour).Take(), 0);
     const CColorRef half(77, 77, 77);
-    if (c.alpha) ASSERT_EQ(resource->alpha.CreateGreyscale(2, 2, &half).Take(), 0);
+    if (c.alpha) {
+        ASSERT_EQ(resource->alpha.CreateGreyscale(2, 2, &half).Take(), 0);
+    }
     resource->hasRaster = 1;
     ASSERT_EQ(conduit->AddNamedRasterResource(resource.get()).Take(), 0);
     EXPECT_FALSE(resource->colour.IsAttached());

@@ -194,10 +194,11 @@ TEST_P(WriteModeDecision, ModesQuestionsAndResult) {
         std::vector<std::u16string> expected;
         for (const auto& triple : row.boxes) expected.push_back(QuestionText(triple));
         EXPECT_EQ(gwtest::ShownBoxes(), expected);
-        if (row.vectorExport && row.document == kOnlyVector)
+        if (row.vectorExport && row.document == kOnlyVector) {
             EXPECT_FALSE(conduit.Composite()->IsAttached()) << "only vector layers leave the composite empty";
-        else if (row.vectorExport)
+        } else if (row.vectorExport) {
             EXPECT_TRUE(conduit.Composite()->IsAttached()) << "the raster layers rendered without the vectors";
+        }
     }
 }
 

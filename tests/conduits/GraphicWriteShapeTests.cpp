@@ -498,8 +498,10 @@ TEST_F(GraphicWriteShapeTest, NodesByVersion) {
     const Case cases[] = {
         {"version 5 drops a flagged last node", 5, eQOT_Path, {plain, plain, plain, flagged}, 3, 0.5},
         {"version 6 keeps every node unshifted", 6, eQOT_Path, {plain, plain, plain, flagged}, 4, 0.0},
-        {"version 7 point shape stops at the first open node", 7, eQOT_PointShape,
+        {"version 7 point shape writes as many nodes as are closed", 7, eQOT_PointShape,
          {plain, plain, plain, open, open}, 3, 0.0},
+        {"an open node inside the path is counted out, not a stop", 7, eQOT_PointShape,
+         {plain, open, plain, plain, open}, 3, 0.0},
     };
     for (const Case& c : cases) {
         DocumentBuilder doc(factories);

@@ -41,8 +41,9 @@ TEST_P(MetafileToDibRefusals, Answer101AndMakeNoRaster) {
     HENHMETAFILE enhanced = c.liveHandle ? metafiles.enhanced : reinterpret_cast<HENHMETAFILE>(uintptr_t(0x1234));
     EXPECT_EQ(MetaToDIB(nullptr, windows, raster, c.box, c.width, c.height, false, c.percent, c.percent).Take(), 101);
     const bool boxOnly = c.width > 0 && c.width <= 32767 && c.height > 0 && c.height <= 32767 && c.percent == 100 && c.liveHandle;
-    if (!boxOnly)
+    if (!boxOnly) {
         EXPECT_EQ(EnhancedMetaToDIB(nullptr, enhanced, raster, c.box, c.width, c.height, false, c.percent, c.percent).Take(), 101);
+    }
     EXPECT_FALSE(raster.IsAttached());
 }
 

@@ -145,7 +145,8 @@ void RecordLayer(SRecordedCall& call, const SLayerData& layer) {
 }
 
 // A text's element block beside its record (the record's reference cleared);
-// other kinds as their bytes, references cleared.
+// other kinds as their bytes, references cleared; every delivered record
+// through the shape checker.
 void RecordShape(SRecordedCall& call, const SShapeData& shape) {
     constexpr size_t kText = offsetof(SShapeData, text), kPath = offsetof(SShapeData, path);
     constexpr size_t kStrokeFill = kPath + offsetof(SPathData, strokeFill);
@@ -162,8 +163,9 @@ void RecordShape(SRecordedCall& call, const SShapeData& shape) {
     } else {
         CRecorder::CopyRecord(call, shape, {});
     }
-    if (call.result != 0 || shape.kind != SHAPE_TEXT) return;
-    for (std::string& problem : CheckTextRecord(shape)) call.problems.push_back(std::move(problem));
+    if (call.result != 0) return;
+    for (std::string& problem : CheckShapeRecord(shape)) call.problems.push_back(std::move(problem));
+    if (shape.kind != SHAPE_TEXT) return;
     CRecorder::CopyBlock(call, shape.text.runs, size_t(shape.text.runCount) * sizeof(STextRun), "elements");
 }
 
@@ -196,6 +198,8 @@ public:
         else if (verb == "materials") Materials();
         else if (verb == "named") Named();
         else if (verb == "namedraster") NamedRaster();
+        else if (verb == "channels") Channels(f.count("fit") != 0);
+        else if (verb == "selection") Selection();
     }
 
 private:
@@ -381,9 +385,15 @@ private:
         if (block) block->Release();
         block = nullptr;
     }
-    void Materials() {
+    // A count callback, recorded with the count as its record.
+    template <uint32_t CountIndex>
+    uint32_t Count() {
         uint32_t count = 0;
-        m_rec.Begin(CONDUIT_CB_GetMaterialResourceCount, Call<CONDUIT_CB_GetMaterialResourceCount>(m_c, &count));
+        CRecorder::CopyRecord(m_rec.Begin(CountIndex, Call<CountIndex>(m_c, &count)), count, {});
+        return count;
+    }
+    void Materials() {
+        const uint32_t count = Count<CONDUIT_CB_GetMaterialResourceCount>();
         for (uint32_t i = 0; i <= count && i < kMostLayers; ++i) {
             auto material = std::make_unique<SMaterialData>();
             material->size = SMaterialData::kSize;
@@ -391,13 +401,14 @@ private:
             SRecordedCall& call = m_rec.Begin(CONDUIT_CB_GetMaterialResource, rc);
             CRecorder::CopyRecord(call, *material, {});
             CRecorder::CheckSize(call, *material);
+            if (rc == 0)
+                for (std::string& problem : CheckMaterialRecord(*material)) call.problems.push_back(std::move(problem));
             RecordStops(call, material->paint, offsetof(SMaterialData, paint));
         }
     }
     template <uint32_t CountIndex, uint32_t GetIndex, class Record, class Bands>
     void Resources(Bands bands) {
-        uint32_t count = 0;
-        m_rec.Begin(CountIndex, Call<CountIndex>(m_c, &count));
+        const uint32_t count = Count<CountIndex>();
         for (uint32_t i = 0; i <= count && i < kMostLayers; ++i) {
             auto record = std::make_unique<Record>();
             record->size = Record::kSize;
@@ -425,6 +436,47 @@ private:
     void NamedRaster() {
         Resources<CONDUIT_CB_GetNamedRasterResourceCount, CONDUIT_CB_GetNamedRasterResource, SNamedRasterResourceData>(
             [](SNamedRasterResourceData& r) { return std::vector<CRowIteratorBands*>{&r.colour, &r.alpha}; });
+    }
+    // The count, then GetNextAlphaChannel until a code (one more than the
+    // count names), each freed as a module frees it.
+    void Channels(bool fit) {
+        const uint32_t count = Count<CONDUIT_CB_GetAlphaChannelCount>();
+        for (uint32_t i = 0; i <= count && i < kMostLayers; ++i) {
+            auto channel = std::make_unique<SAlphaChannelData>();
+            channel->size = SAlphaChannelData::kSize;
+            const int rc = Call<CONDUIT_CB_GetNextAlphaChannel>(m_c, fit, channel.get());
+            SRecordedCall& call = m_rec.Begin(CONDUIT_CB_GetNextAlphaChannel, rc);
+            RecordGreyRaster(call, *channel, channel->raster, channel->placement, "channel");
+            if (rc == 0) CRecorder::CheckText(call, channel->name, "channel name");
+            SRecordedCall& freed =
+                m_rec.Begin(CONDUIT_CB_FreeAlphaChannel, Call<CONDUIT_CB_FreeAlphaChannel>(m_c, channel.get()));
+            if (channel->raster.IsAttached()) freed.problems.push_back("channel: still attached after its free");
+            channel->raster.Detach();
+            if (rc != 0) break;
+        }
+    }
+    void Selection() {
+        auto selection = std::make_unique<SSelectionMaskData>();
+        selection->size = SSelectionMaskData::kSize;
+        SRecordedCall& call =
+            m_rec.Begin(CONDUIT_CB_GetSelectionMask, Call<CONDUIT_CB_GetSelectionMask>(m_c, selection.get()));
+        RecordGreyRaster(call, *selection, selection->mask, selection->placement, "selection");
+        m_rec.Begin(CONDUIT_CB_FreeSelectionMask, Call<CONDUIT_CB_FreeSelectionMask>(m_c, selection.get()));
+        selection->mask.Detach();
+    }
+    // A channel or selection record: its raster 8-bit grey and of its rectangle's size.
+    template <class Record>
+    static void RecordGreyRaster(SRecordedCall& call, const Record& record, const CRowIteratorBands& raster,
+                                 const RECT& placement, const char* what) {
+        const size_t at = size_t(reinterpret_cast<const BYTE*>(&raster) - reinterpret_cast<const BYTE*>(&record));
+        CRecorder::CopyRecord(call, record, {{at, sizeof(CRowIteratorBands)}});
+        CRecorder::CheckSize(call, record);
+        CRecorder::CopyBand(call, raster, what);
+        if (!raster.IsAttached()) return;
+        if (raster.GetPixelFormat() != eQPF_8BitGrey) call.problems.push_back(std::string(what) + ": not 8-bit grey");
+        if (placement.right - placement.left != raster.GetWidth() ||
+            placement.bottom - placement.top != raster.GetHeight())
+            call.problems.push_back(std::string(what) + ": rectangle and image sizes differ");
     }
     static void DetachAll(SLayerData& layer) {
         for (CRowIteratorBands* band : {&layer.image, &layer.alpha, &layer.imageWithAlpha, &layer.mask}) band->Detach();
@@ -480,7 +532,7 @@ int PlayEncodeScript(const std::string& script, SConduit* conduit, SEncodeLog& l
         for (std::string w; in >> w;) {
             if (auto eq = w.find('='); eq != std::string::npos)
                 f[w.substr(0, eq)] = w.substr(eq + 1);
-            else if (w == "reuse" || w == "null" || w == "keep" || w == "shapes")
+            else if (w == "reuse" || w == "null" || w == "keep" || w == "shapes" || w == "fit")
                 f[w] = "1";
             else
                 words.push_back(w);

@@ -14,6 +14,9 @@
 //   setparms [version=N] [size=N] setformat N     setgrid [guides=N] [size=N]
 //   shapes                        GetShape until a code (blocks: nodes, dashes, fill and stroke stops)
 //   materials | named | namedraster   the count, then one more delivery than it names
+//   channels [fit]                the count, then one more GetNextAlphaChannel than it names, each
+//                                 freed (fit: fitted to the canvas)
+//   selection                     GetSelectionMask, then FreeSelectionMask
 // An empty script runs "header grid palette parms format creator exif iptc layers".
 #pragma once
 #include <cstdint>

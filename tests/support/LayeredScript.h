@@ -22,7 +22,7 @@
 //   material [name= type=T points=A,B,C,D stops=POS,COLOUR,MID,.. opacity=POS,OP,MID,.. count=N opcount=N]
 //   resource NAME W H R,G,B                  rasterresource NAME W H R,G,B [alpha=A]
 //   shape kind=K [name= visible= set=1 mode261= link= children= size=KINDDATASIZE
-//         frame=X,Y,H,W values=A,B transform=9 doubles points=X,Y;.. pointcount=
+//         frame=X,Y,H,W values=A,B transform=9 doubles points=X,Y;.. nodeflags=F,.. nodebits=B,.. pointcount=
 //         width= scale= join= ends=S1,S2,S3,S4 endmode= custom=W,H endsize=W,H flag42= dashes=.. dashcount=
 //         fill=FLAGS stroke=FLAGS, and per paint (fill or stroke prefix): color= index=
 //         type= stops= opacity= count= values=A,B switches=A,B]

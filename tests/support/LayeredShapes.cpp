@@ -121,9 +121,14 @@ void PathFrom(const Fields& f, SPathData& path) {
     for (int i = 0; i < 9; ++i) path.transform[i] = transform.size() == 9 ? transform[size_t(i)] : (i % 4 ? 0.0 : 1.0);
     std::vector<SPathNode> nodes;
     const auto points = Doubles(f, "points");
+    // Each node's flag byte (1 when not given) and 16-bit flags (its place when not given).
+    const auto flags = List(f, "nodeflags"), bits = List(f, "nodebits");
     for (size_t i = 0; i + 1 < points.size(); i += 2) {
         const double x = points[i], y = points[i + 1];
-        nodes.push_back(SPathNode{x, y, x, y, x, y, 1, 0, uint16_t(i / 2), {}});
+        const size_t n = i / 2;
+        const uint8_t flag = uint8_t(n < flags.size() ? flags[n] : 1);
+        const uint16_t nodeBits = uint16_t(n < bits.size() ? bits[n] : LONG(n));
+        nodes.push_back(SPathNode{x, y, x, y, x, y, flag, 0, nodeBits, {}});
     }
     path.points = BlockOf(nodes);
     path.pointCount = uint32_t(Number(f, "pointcount", long(nodes.size())));

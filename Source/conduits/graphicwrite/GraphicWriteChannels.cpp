@@ -11,19 +11,34 @@ bool IsChannelRecord(const SAlphaChannelData* channel) {
     return channel && channel->size == SAlphaChannelData::kSize;
 }
 
+bool Inside(const RECT& canvas, POINT at, const CRowIteratorBands& image) {
+    return at.x >= canvas.left && at.y >= canvas.top && at.x + image.GetWidth() <= canvas.right &&
+           at.y + image.GetHeight() <= canvas.bottom;
+}
+
 // The update bracket of a fitted channel: the channel covers the canvas
-// between the two, and the closing pair runs on every way out.
+// between the two, and the closing pair runs on every way out. Fitting
+// crops what lies past the canvas, and trimming cannot bring it back: such
+// a channel gets its own pixels and place again, so a save never cuts it.
 class CFittedChannel {
 public:
     CFittedChannel(IQGLGraphicDoc* object, IQGLLayer* layer, const RECT& canvas, bool fit)
         : m_object(fit ? object : nullptr), m_layer(layer) {
         if (!m_object) return;
         m_object->BeginChange().Take();
+        m_layer->GetRaster(&m_beforeFit).Take();
+        m_offsetBeforeFit = m_layer->GetOffset();
+        if (m_beforeFit.IsAttached() && Inside(canvas, m_offsetBeforeFit, m_beforeFit)) m_beforeFit.Detach();
         m_layer->SetExtent(&canvas).Take();
     }
     ~CFittedChannel() {
         if (!m_object) return;
         nexa::Quietly([&] { m_layer->TrimExtent().Take(); });
+        if (m_beforeFit.IsAttached())
+            nexa::Quietly([&] {
+                m_layer->SetRaster(new CRowIteratorBands(m_beforeFit)).Take();
+                m_layer->SetOffset(&m_offsetBeforeFit, 0).Take();
+            });
         nexa::Quietly([&] { m_object->EndChange(true).Take(); });
     }
     CFittedChannel(const CFittedChannel&) = delete;
@@ -32,6 +47,8 @@ public:
 private:
     IQGLGraphicDoc* m_object;
     IQGLLayer* m_layer;
+    CRowIteratorBands m_beforeFit;  // attached only for a channel reaching past the canvas
+    POINT m_offsetBeforeFit{0, 0};
 };
 
 }  // namespace

@@ -190,8 +190,9 @@ CErrorAutoThrow CGraphicWriteConduit::FillPathShape(SPathData* path, IQGLGraphic
             const bool pointShape = object->GetObjectType() == eQOT_PointShape;
             uint32_t count = nodes.count;
             if (pointShape && version >= kPointFlagsVersion) {
-                uint32_t closed = 0;
-                while (closed < nodes.count && !(nodes.nodes[closed].flags & kOpenPointFlag)) ++closed;
+                // Counted over the whole path; the first that many nodes are written.
+                const uint32_t closed = uint32_t(std::count_if(nodes.nodes, nodes.nodes + nodes.count,
+                    [](const auto& node) { return !(node.flags & kOpenPointFlag); }));
                 if (closed > 0) count = closed;
             }
             block = nexa::CMovableBlock(SIZE_T(count) * sizeof(SPathNode));
