@@ -32,7 +32,7 @@ constexpr int kReadVersions[] = {15, 12, 7, 6, 5, 10};
 // "key:kind" with kind b (byte), i (integer), d (real) or c (colour).
 struct SDocumentLine {
     const char* text;
-    std::array<const char*, 6> variants;
+    std::array<const char*, 8> variants;
     const char* tunables;
 };
 
@@ -121,11 +121,13 @@ const SDocumentLine kLines[] = {
       "dashes=4294967295,1", "ends=0,0,0,0 endmode=2"},
      kShapeTunables},
     {"shape kind=7 name=Star frame=5,6,5 points=1,1,2,2 fill=8 fillindex=0 fillvalues=2,3 fillswitches=0,1",
-     {"frame=5,6,0", "frame=5,6,3", "points=", "fill=8 fillindex=5", "fill=4 fillindex=1", "fillvalues=nan,inf"},
+     {"frame=5,6,0", "frame=5,6,3", "points=", "fill=8 fillindex=5", "fill=4 fillindex=1", "fillvalues=nan,inf",
+      "nodebits=0,256", "points=1,1,2,2,3,3 nodebits=0,0,256 nodeflags=0,1,1"},
      kShapeTunables},
     {"shape kind=5 name=Cluster children=2", {"children=0", "children=1", "children=9"}, "children:i visible:b link:i"},
     {"shape kind=2 name=Line points=10,20,30,40,50,60 stroke=1 strokecolor=0x112233 visible=0 link=4",
-     {"points=1,1", "points=", "link=1", "link=99", "stroke=2 strokeindex=1", "kind=9"},
+     {"points=1,1", "points=", "link=1", "link=99", "stroke=2 strokeindex=1", "kind=9", "nodeflags=1,1,0",
+      "nodeflags=0,1,1 nodebits=0,256,512"},
      kShapeTunables},
     {"shape kind=3 name=Inner frame=2,2,3,3 stroke=2 strokeindex=1 ends=3,4 link=4",
      {"stroke=8 strokeindex=0", "ends=7,8 endmode=1", "kind=7 frame=1,1,4 points=0,0,1,0,1,1,0,1"},
