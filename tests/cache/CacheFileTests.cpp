@@ -7,11 +7,13 @@
 #include <unistd.h>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include "CacheMgrTestSupport.h"
 #include "CacheTestSupport.h"
 #include "cache/objects/CacheSurrogate.h"
 #include "nexa_filefaults.h"
+#include "nexa_platform.h"
 #include "winmapping.h"
 
 using namespace cachemgrtest;
@@ -117,6 +119,8 @@ protected:
     // ten characters as it knows it).
     CCacheMgr& Relative() {
         if (!relative) {
+            // The folder the test started in comes back at TearDown: later tests name files relative to it.
+            if (!m_startFolder) m_startFolder = std::make_unique<nexa::CKeptCurrentDirectory>();
             EXPECT_EQ(::chdir(m_folder.c_str()), 0);
             relative = std::make_unique<CCacheMgr>(CCacheMgr::eVornels, nullptr, enumerator, u"a.LumCache");
         }
@@ -124,10 +128,14 @@ protected:
     }
     void TearDown() override {
         relative.reset();
+        if (m_startFolder) {
+            EXPECT_TRUE(m_startFolder->Restore());
+        }
         nexa::SetFileMappingFails(false);
         CacheLibraryTest::TearDown();
     }
     std::unique_ptr<CCacheMgr> relative;
+    std::unique_ptr<nexa::CKeptCurrentDirectory> m_startFolder;
 };
 
 }  // namespace
