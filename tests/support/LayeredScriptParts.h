@@ -9,19 +9,14 @@
 #include <vector>
 #include "QRowIterator.h"
 #include "ConduitRecords.h"
+#include "ConduitCall.h"
 #include "SConduit.h"
 
 namespace layeredscript {
 
 using Fields = std::map<std::string, std::string>;
 
-template <uint32_t I, class... Args>
-auto Call(SConduit* conduit, Args... args) {
-    auto callback = conduit->Callback<I>();
-    using Result = decltype(callback(conduit->Handle(), args...));
-    if (!callback) return Result{};
-    return callback(conduit->Handle(), args...);
-}
+using conduitcall::Call;
 
 inline std::vector<LONG> Numbers(const std::string& text) {
     std::vector<LONG> values;

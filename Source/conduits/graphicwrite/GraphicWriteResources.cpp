@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include "ConduitText.h"
+#include "GraphicWriteBlocks.h"
 #include "GraphicWriteConduit.h"
 #include "QConversions.h"
 #include "QGLPaintQueries.h"
@@ -14,6 +15,8 @@
 #include "requests/support/OperationGuard.h"
 
 using namespace nexa::typed;
+using graphicwrite::ReleaseBlock;
+using graphicwrite::ReleaseStopBlocks;
 
 namespace {
 
@@ -22,17 +25,6 @@ constexpr EQGLPropertyId kPropPoints[4] = {3, 4, 23, 24};
 constexpr uint16_t kMaterialVersion = 7;
 constexpr size_t kMaxStops = std::numeric_limits<uint16_t>::max();
 constexpr int16_t kLastMidpoint = 50;
-
-void ReleaseBlock(IBinAccessor*& block) noexcept {
-    if (block) block->Release();
-    block = nullptr;
-}
-
-void ReleaseStopBlocks(SGradientPaint& block) noexcept {
-    ReleaseBlock(block.colorStops);
-    ReleaseBlock(block.opacityStops);
-    block.colorStopCount = block.opacityStopCount = 0;
-}
 
 int16_t Percent(double value) { return int16_t(graphicread::NearestInt32(value * 100.0)); }
 

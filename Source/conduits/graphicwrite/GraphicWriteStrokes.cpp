@@ -3,6 +3,7 @@
 // geometry of boxes and centred shapes.
 #include <cmath>
 #include <cstring>
+#include "GraphicWriteBlocks.h"
 #include "GraphicWriteConduit.h"
 #include "GraphicWriteLineEnds.h"
 #include "QGLPaintQueries.h"
@@ -11,6 +12,8 @@
 #include "requests/support/OperationGuard.h"
 
 using namespace nexa::typed;
+using graphicwrite::ReleaseBlock;
+using graphicwrite::ReleaseStopBlocks;
 
 namespace {
 
@@ -26,11 +29,6 @@ ELineEnd LineEndOfName(const CString& name) {
     for (uint32_t i = 0; i < graphicread::kLineEndStyleCount; ++i)
         if (name.CompareNoCase(graphicread::kLineEndNames[i]) == 0) return ELineEnd(graphicread::MapLineEndStyle(i));
     return eLE_Butt;
-}
-
-void ReleaseBlock(IBinAccessor*& block) noexcept {
-    if (block) block->Release();
-    block = nullptr;
 }
 
 // The angle held to 0 up to 360 by one turn either way.
@@ -78,11 +76,7 @@ void ReadUint8(IQGLGraphicDoc* object, EQGLPropertyId id, uint8_t& field) {
 void CGraphicWriteConduit::ReleaseStrokeFillBlocks(SStrokeFill& block) noexcept {
     ReleaseBlock(block.dashes);
     block.dashCount = 0;
-    for (SShapePaint* paint : {&block.fill, &block.stroke}) {
-        ReleaseBlock(paint->gradient.colorStops);
-        ReleaseBlock(paint->gradient.opacityStops);
-        paint->gradient.colorStopCount = paint->gradient.opacityStopCount = 0;
-    }
+    for (SShapePaint* paint : {&block.fill, &block.stroke}) ReleaseStopBlocks(paint->gradient);
 }
 
 CErrorAutoThrow CGraphicWriteConduit::FillStrokeFill(SStrokeFill* block, IQGLGraphicDoc* object) {

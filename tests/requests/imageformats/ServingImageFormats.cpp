@@ -7,6 +7,7 @@
 // the scripted code (a failure leaves the old file).
 #include <dlfcn.h>
 #include <cstring>
+#include "../../support/ConduitCall.h"
 #include "../TestCodecLog.h"
 #include "EncodeParms.h"
 #include "FileRequest.h"
@@ -26,13 +27,7 @@ STestDecodeScript* Script() {
     return static_cast<STestDecodeScript*>(dlsym(RTLD_DEFAULT, NEXA_TEST_DECODE_SCRIPT_NAME));
 }
 
-template <uint32_t I, class... Args>
-auto Call(SConduit* conduit, Args... args) {
-    auto callback = conduit->Callback<I>();
-    using Result = decltype(callback(conduit->Handle(), args...));
-    if (!callback) return Result{};
-    return callback(conduit->Handle(), args...);
-}
+using conduitcall::Call;
 
 void Record(STestDecodeScript& script, const tSFILEREQUEST& request, SConduit* conduit) {
     ++script.decodes;
